@@ -1,0 +1,46 @@
+# Small helpers shared by the folder CMakeLists.
+
+# kav_library(NAME FOLDER [DEPS ...]): one library target per source folder, its sources
+# being the folder's .cpp files; public headers are included as "folder/header.h".
+function(kav_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kav_program(NAME SOURCE [DEPS ...]): a thin executable placed in the program folder.
+function(kav_program name source)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAV_PROG_DIR})
+endfunction()
+
+# kav_test(NAME FOLDER DEPS ...): one test program per tests/ folder, each TEST a ctest.
+function(kav_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)  # TEMP-GUARD
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        KAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KAV_PROG_DIR="${KAV_PROG_DIR}")
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kav_rate_table(TSV OUT SYMBOL): turns a published rate table (life, rate, revised_rate,
+# guarantee_rate) into a C++ source holding `const RateRow SYMBOL[]` for lives 0 to 101.
+function(kav_rate_table tsv out symbol)
+    add_custom_command(
+        OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DTSV=${tsv} -DOUT=${out} -DSYMBOL=${symbol}
+                -P ${PROJECT_SOURCE_DIR}/cmake/RateTable.cmake
+        DEPENDS ${tsv} ${PROJECT_SOURCE_DIR}/cmake/RateTable.cmake
+        COMMENT "Building rate table ${symbol} from ${tsv}")
+endfunction()

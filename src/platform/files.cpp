@@ -1,0 +1,128 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find(kPathSeparator, pos + 1);
+        partial = path.substr(0, pos);
+        if (!partial.empty() && !DirectoryExists(partial)) {
+            if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return DirectoryExists(path);
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return {};
+    }
+    return buffer.data();
+}
+
+bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::string ExecutableFolder() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+    if (n <= 0) {
+        return CurrentDirectory();
+    }
+    std::string exe(buffer.data(), static_cast<std::size_t>(n));
+    const auto slash = exe.rfind(kPathSeparator);
+    return slash == 0 ? std::string(1, kPathSeparator) : exe.substr(0, slash);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != kPathSeparator) {
+        path.push_back(kPathSeparator);
+    }
+    path.append(name);
+    return path;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
+    if (!FileExists(path)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string content;
+    char chunk[65536];
+    while (content.size() < max_bytes && in) {
+        const std::size_t want = std::min(sizeof chunk, max_bytes - content.size());
+        in.read(chunk, static_cast<std::streamsize>(want));
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::optional<std::string> GetEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> GetEnvNonEmpty(const char* name) {
+    auto value = GetEnv(name);
+    if (value && value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string HomeDirectory() {
+    if (auto home = GetEnvNonEmpty("HOME")) {
+        return *home;
+    }
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+        return pw->pw_dir;
+    }
+    return {};
+}
+
+std::string TempDirectory() {
+    std::string dir = GetEnvNonEmpty("TMPDIR").value_or("/tmp");
+    while (dir.size() > 1 && dir.back() == kPathSeparator) {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+}  // namespace platform

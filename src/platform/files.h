@@ -1,0 +1,48 @@
+// Files, folders, the current directory, the program's own folder and the environment:
+// the operating-system services the host libraries and the program use.
+//
+// Paths are native: UTF-8 with '/' on Linux.
+// Errors: the queries answer false or std::nullopt when the object is missing or cannot be
+// read; they never throw.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The separator of native paths.
+inline constexpr char kPathSeparator = '/';
+
+bool FileExists(const std::string& path);       // a file (not a folder) is there
+bool DirectoryExists(const std::string& path);  // a folder is there
+// Creates the folder and any missing parents; true when the folder exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+std::string CurrentDirectory();
+bool SetCurrentDirectory(const std::string& path);
+
+// The folder that holds the running program's executable, without a trailing separator.
+std::string ExecutableFolder();
+
+// Joins a folder and a name with one separator.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The whole content of a file, at most max_bytes of it; nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path,
+                                    std::size_t max_bytes = static_cast<std::size_t>(-1));
+
+// An environment variable; nullopt when it is not set.
+std::optional<std::string> GetEnv(const char* name);
+// An environment variable that is set and not empty.
+std::optional<std::string> GetEnvNonEmpty(const char* name);
+
+// The user's home folder ($HOME, else the password database), without a trailing separator.
+std::string HomeDirectory();
+
+// The system's temporary folder: $TMPDIR, else /tmp, without a trailing separator.
+std::string TempDirectory();
+
+}  // namespace platform

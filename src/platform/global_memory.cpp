@@ -1,0 +1,77 @@
+#include "platform/global_memory.h"
+
+#include <new>
+
+namespace platform {
+
+struct GlobalBlockData {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+    int locks = 0;
+};
+
+HGLOBAL GlobalAlloc(std::size_t size) {
+    auto* block = new (std::nothrow) GlobalBlockData;
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->bytes.reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]());
+    if (!block->bytes) {
+        delete block;
+        return nullptr;
+    }
+    block->size = size;
+    return block;
+}
+
+void* GlobalLock(HGLOBAL block) {
+    if (block == nullptr) {
+        return nullptr;
+    }
+    ++block->locks;
+    return block->bytes.get();
+}
+
+bool GlobalUnlock(HGLOBAL block) {
+    if (block == nullptr || block->locks == 0) {
+        return false;
+    }
+    return --block->locks > 0;
+}
+
+void GlobalFree(HGLOBAL block) { delete block; }
+
+std::size_t GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
+
+GlobalBlock& GlobalBlock::operator=(GlobalBlock&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        handle_ = other.handle_;
+        address_ = other.address_;
+        other.handle_ = nullptr;
+        other.address_ = nullptr;
+    }
+    return *this;
+}
+
+void* GlobalBlock::Lock() {
+    if (address_ == nullptr) {
+        address_ = GlobalLock(handle_);
+    }
+    return address_;
+}
+
+void GlobalBlock::Unlock() {
+    if (address_ != nullptr) {
+        GlobalUnlock(handle_);
+        address_ = nullptr;
+    }
+}
+
+void GlobalBlock::Reset() {
+    Unlock();
+    GlobalFree(handle_);
+    handle_ = nullptr;
+}
+
+}  // namespace platform

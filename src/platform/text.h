@@ -1,0 +1,79 @@
+// Text services: Shift_JIS (code page 932) <-> UTF-8 conversion, the double-byte rules of
+// Shift_JIS, and fixed-width NUL-terminated fields as the records hold them.
+//
+// Record fields, kind names and the interchange file are CP932; texts shown to the user are
+// UTF-8. Conversions use iconv's "CP932" table (0x5C is the backslash, not the yen sign) and
+// never replace an unrepresentable character: they fail instead.
+//
+// Errors: the conversions return std::nullopt when the input is not valid in its encoding
+// or a character has no counterpart in the other one.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
+std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+
+// For display of record text that may be damaged: invalid bytes become U+FFFD.
+std::string Cp932ToUtf8Lossy(std::string_view cp932);
+
+// True when the byte can begin a double-byte Shift_JIS character (0x81-0x9F, 0xE0-0xFC).
+constexpr bool IsSjisLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The role of one byte of a Shift_JIS string, judged by walking the string from its start
+// (a byte that looks like a lead byte may be the second byte of the character before it).
+enum class SjisByte { Single, Lead, Trail, Illegal };
+
+// Role of s[pos]; the walk stops at a NUL, and a position at or after the NUL is Illegal.
+// A lead byte followed by the NUL or by an invalid second byte is Illegal.
+SjisByte SjisByteType(std::string_view s, std::size_t pos);
+
+// True when s[pos] is the first byte of a double-byte character (judged from the start).
+inline bool IsSjisLeadAt(std::string_view s, std::size_t pos) {
+    return SjisByteType(s, pos) == SjisByte::Lead;
+}
+
+// True when s[pos] is the second byte of a double-byte character (judged from the start).
+inline bool IsSjisTrailAt(std::string_view s, std::size_t pos) {
+    return SjisByteType(s, pos) == SjisByte::Trail;
+}
+
+// The longest prefix of s of at most n bytes that does not split a double-byte character.
+std::string_view SjisPrefix(std::string_view s, std::size_t n);
+
+// Fixed-width fields: a char array of N bytes holding at most N - 1 bytes and a NUL.
+
+// The field's text up to its NUL (all N bytes when no NUL is there).
+template <std::size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+    const void* nul = std::memchr(field, 0, N);
+    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N};
+}
+
+// Copies text into the field and NUL-fills the rest. Returns false, leaving the field
+// empty, when the text does not fit in N - 1 bytes: a field is never cut silently.
+template <std::size_t N>
+bool SetField(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    if (text.size() > N - 1) {
+        return false;
+    }
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+// True when the field's text is empty.
+template <std::size_t N>
+bool FieldEmpty(const char (&field)[N]) {
+    return field[0] == '\0';
+}
+
+}  // namespace platform

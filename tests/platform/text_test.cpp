@@ -1,0 +1,69 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(Cp932, RoundTripsJapaneseText) {
+    const std::string utf8 = "株式会社みどり農園 ﾄﾗｸﾀｰ ＡＢＣ ～ ＼";
+    const auto cp932 = Utf8ToCp932(utf8);
+    ASSERT_TRUE(cp932.has_value());
+    EXPECT_EQ(Cp932ToUtf8(*cp932), utf8);
+}
+
+TEST(Cp932, BackslashAndTildeAreAscii) {
+    // The CP932 table keeps 0x5C and 0x7E as the ASCII backslash and tilde.
+    EXPECT_EQ(Utf8ToCp932("a\\b~c"), std::string("a\\b~c"));
+    EXPECT_EQ(Utf8ToCp932("表"), std::string("\x95\x5C"));
+}
+
+TEST(Cp932, RefusesInsteadOfReplacing) {
+    EXPECT_FALSE(Utf8ToCp932("emoji \xF0\x9F\x98\x80").has_value());
+    EXPECT_FALSE(Utf8ToCp932("\xC3\xA9").has_value());           // é has no CP932 form
+    EXPECT_FALSE(Utf8ToCp932("\xFF\xFE").has_value());           // not UTF-8
+    EXPECT_FALSE(Cp932ToUtf8("\x81").has_value());               // lead byte without trail
+    EXPECT_EQ(Cp932ToUtf8Lossy("a\x81"), "a\xEF\xBF\xBD");       // display form
+}
+
+TEST(SjisByteType, JudgesEachByteFromTheStart) {
+    // "表" is 0x95 0x5C: its second byte looks like a backslash.
+    const std::string s = std::string("a\x95\x5C") + "\x81\x40" + "b";
+    struct Case {
+        std::size_t pos;
+        SjisByte expected;
+    } cases[] = {{0, SjisByte::Single}, {1, SjisByte::Lead},   {2, SjisByte::Trail},
+                 {3, SjisByte::Lead},   {4, SjisByte::Trail},  {5, SjisByte::Single},
+                 {6, SjisByte::Illegal}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SjisByteType(s, c.pos), c.expected) << "position " << c.pos;
+    }
+    // 0x81 0x81: the second 0x81 is a trail byte, not the start of a character.
+    EXPECT_EQ(SjisByteType("\x81\x81", 1), SjisByte::Trail);
+    // A lead byte at the end has no second byte.
+    EXPECT_EQ(SjisByteType("ab\x95", 2), SjisByte::Illegal);
+    // Half-width katakana are single bytes.
+    EXPECT_EQ(SjisByteType("\xB6\xDE", 1), SjisByte::Single);
+}
+
+TEST(SjisPrefix, NeverSplitsACharacter) {
+    const std::string s = "ab\x95\x5C" "c";
+    EXPECT_EQ(SjisPrefix(s, 3), "ab");
+    EXPECT_EQ(SjisPrefix(s, 4), "ab\x95\x5C");
+    EXPECT_EQ(SjisPrefix(s, 10), s);
+    EXPECT_EQ(SjisPrefix(s, 0), "");
+}
+
+TEST(Fields, SetFieldRefusesWhatDoesNotFit) {
+    char field[5];
+    EXPECT_TRUE(SetField(field, "abcd"));
+    EXPECT_EQ(FieldText(field), "abcd");
+    EXPECT_FALSE(SetField(field, "abcde"));
+    EXPECT_EQ(FieldText(field), "");
+    EXPECT_TRUE(FieldEmpty(field));
+    char full[3] = {'x', 'y', 'z'};  // no NUL: the whole array
+    EXPECT_EQ(FieldText(full), "xyz");
+}
+
+}  // namespace
+}  // namespace platform
