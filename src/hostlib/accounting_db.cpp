@@ -1,0 +1,599 @@
+// The SQLite schema of the accounting database and its reading and writing.
+#include "hostlib/accounting_db.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sqlite3.h>
+
+#include "hostlib/sha256.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace hostlib {
+namespace {
+
+// How long an operation waits for a database locked by another writer.
+constexpr int kBusyTimeoutMs = 3000;
+
+const char* SqlType(FieldType type) {
+    switch (type) {
+        case FieldType::Float:
+        case FieldType::Double:
+            return "REAL NOT NULL DEFAULT 0";
+        case FieldType::Text:
+            return "TEXT NOT NULL DEFAULT ''";
+        default:
+            return "INTEGER NOT NULL DEFAULT 0";
+    }
+}
+
+// The schema, version kSchemaVersion.
+std::string SchemaSql() {
+    std::string sql =
+        "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+        "CREATE TABLE data_sets(\n"
+        "  id INTEGER PRIMARY KEY,\n"
+        "  data_id TEXT NOT NULL UNIQUE,\n"
+        "  company_name TEXT NOT NULL DEFAULT '',\n"
+        "  business_form INTEGER NOT NULL DEFAULT 0,\n"
+        "  period_from INTEGER NOT NULL DEFAULT 0,\n"
+        "  period_to INTEGER NOT NULL DEFAULT 0,\n"
+        "  rounding_code INTEGER NOT NULL DEFAULT 0,\n";
+    for (int i = 0; i < kKindCount; ++i) {
+        sql += "  kind_name_" + std::to_string(i) + " TEXT NOT NULL DEFAULT '',\n";
+    }
+    sql +=
+        "  member_code TEXT NOT NULL DEFAULT '');\n"
+        "CREATE TABLE assets(\n"
+        "  id INTEGER PRIMARY KEY,\n"
+        "  set_id INTEGER NOT NULL REFERENCES data_sets(id),\n"
+        "  seq INTEGER NOT NULL,\n";
+    for (const AssetField& field : AssetFields()) {
+        sql += "  " + std::string(field.name) + " " + SqlType(field.type) + ",\n";
+    }
+    sql += "  UNIQUE(set_id, seq));\n";
+    sql += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";\n";
+    sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";\n";
+    return sql;
+}
+
+std::string AssetColumns(const char* prefix) {
+    std::string columns;
+    for (const AssetField& field : AssetFields()) {
+        columns += (columns.empty() ? "" : ", ") + std::string(prefix) + std::string(field.name);
+    }
+    return columns;
+}
+
+std::string DataSetColumns() {
+    std::string columns =
+        "data_id, company_name, business_form, period_from, period_to, rounding_code";
+    for (int i = 0; i < kKindCount; ++i) {
+        columns += ", kind_name_" + std::to_string(i);
+    }
+    return columns + ", member_code";
+}
+
+// One prepared statement, finalized on scope exit; reset and unbound on every use.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int Prepare(sqlite3* db, const std::string& sql) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_,
+                                  nullptr);
+    }
+    sqlite3_stmt* Use() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        return stmt_;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+}
+
+DbStatus SqlFailure(sqlite3* db, const char* what) {
+    const int code = sqlite3_errcode(db);
+    const JetResult result = (code == SQLITE_NOTADB) ? kJetNotDatabase : kJetDatabaseError;
+    return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// Packs one ledger row of the reader statement (row id, seq, then the asset columns).
+DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
+    std::memset(&out->genka, 0, sizeof out->genka);
+    std::memset(&out->genkaho, 0, sizeof out->genkaho);
+    out->row_id = sqlite3_column_int64(stmt, 0);
+    out->seq = sqlite3_column_int64(stmt, 1);
+    int column = 2;
+    for (const AssetField& field : AssetFields()) {
+        unsigned char* at = (field.record == RecordKind::Genka
+                                 ? reinterpret_cast<unsigned char*>(&out->genka)
+                                 : reinterpret_cast<unsigned char*>(&out->genkaho)) +
+                            field.offset;
+        const auto bad = [&](const std::string& reason) {
+            return DbStatus::Fail(kJetDatabaseError, "asset " + std::to_string(out->seq) +
+                                                         ": \"" + std::string(field.name) +
+                                                         "\": " + reason);
+        };
+        switch (field.type) {
+            case FieldType::Int8:
+            case FieldType::Int16:
+            case FieldType::Int32:
+            case FieldType::Date: {
+                const FieldValue v = std::int64_t{sqlite3_column_int64(stmt, column)};
+                if (auto reason = CheckFieldValue(field, v)) {
+                    return bad(*reason);
+                }
+                const std::int64_t n = std::get<std::int64_t>(v);
+                if (field.type == FieldType::Int8) {
+                    const auto x = static_cast<std::int8_t>(n);
+                    std::memcpy(at, &x, 1);
+                } else if (field.type == FieldType::Int16) {
+                    const auto x = static_cast<std::int16_t>(n);
+                    std::memcpy(at, &x, 2);
+                } else {
+                    const auto x = static_cast<std::int32_t>(n);
+                    std::memcpy(at, &x, 4);
+                }
+                break;
+            }
+            case FieldType::Float: {
+                const auto x = static_cast<float>(sqlite3_column_double(stmt, column));
+                std::memcpy(at, &x, sizeof x);
+                break;
+            }
+            case FieldType::Double: {
+                const double x = sqlite3_column_double(stmt, column);
+                std::memcpy(at, &x, sizeof x);
+                break;
+            }
+            case FieldType::Text: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+                const std::string_view utf8(
+                    text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+                const auto cp932 = platform::Utf8ToCp932(utf8);
+                if (!cp932 || cp932->size() > field.width - 1u) {
+                    return bad("the stored text does not fit the record");
+                }
+                std::memcpy(at, cp932->data(), cp932->size());
+                break;
+            }
+        }
+        ++column;
+    }
+    StoreRowId(&out->genka, out->row_id);
+    return {};
+}
+
+// A transaction rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {
+        ok_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Transaction() {
+        if (ok_ && !done_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    bool ok() const { return ok_; }
+    bool Commit() {
+        done_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return done_;
+    }
+
+private:
+    sqlite3* db_;
+    bool ok_ = false;
+    bool done_ = false;
+};
+
+std::string RandomSalt() {
+    std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string salt;
+    for (int i = 0; i < 32; ++i) {
+        salt.push_back(kHex[device() & 15]);
+    }
+    return salt;
+}
+
+std::string HashWord(std::string_view salt, std::string_view word) {
+    return Sha256Hex(std::string(salt) + ":" + std::string(word));
+}
+
+}  // namespace
+
+struct AccountingDb::Statements {
+    Statement set_id;
+    Statement ledger;
+    Statement asset_by_id;
+};
+
+AccountingDb::AccountingDb(sqlite3* db, Mode mode)
+    : db_(db), mode_(mode), statements_(std::make_unique<Statements>()) {}
+
+AccountingDb::~AccountingDb() {
+    statements_.reset();
+    sqlite3_close_v2(db_);
+}
+
+DbStatus AccountingDb::Open(const std::string& path, Mode mode,
+                            std::unique_ptr<AccountingDb>* out) {
+    if (!platform::FileExists(path)) {
+        return DbStatus::Fail(kJetNoFile, "the accounting database " + path + " is not there");
+    }
+    sqlite3* raw = nullptr;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    std::unique_ptr<AccountingDb> db(new AccountingDb(raw, mode));
+    if (rc != SQLITE_OK) {
+        return SqlFailure(raw, "cannot open the accounting database");
+    }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 0);
+
+    Statement pragma;
+    if (pragma.Prepare(raw, "PRAGMA application_id") != SQLITE_OK ||
+        sqlite3_step(pragma.get()) != SQLITE_ROW) {
+        return SqlFailure(raw, "not an accounting database");
+    }
+    if (sqlite3_column_int(pragma.get(), 0) != kApplicationId) {
+        return DbStatus::Fail(kJetNotDatabase, path + " is not an accounting database");
+    }
+    if (pragma.Prepare(raw, "PRAGMA user_version") != SQLITE_OK ||
+        sqlite3_step(pragma.get()) != SQLITE_ROW) {
+        return SqlFailure(raw, "cannot read the schema version");
+    }
+    const int version = sqlite3_column_int(pragma.get(), 0);
+    if (version != kSchemaVersion) {
+        return DbStatus::Fail(kJetWrongVersion,
+                              path + " has schema version " + std::to_string(version) +
+                                  "; this library reads version " +
+                                  std::to_string(kSchemaVersion));
+    }
+    if (DbStatus status = db->Prepare(); !status) {
+        return status;
+    }
+    *out = std::move(db);
+    return {};
+}
+
+DbStatus AccountingDb::Create(const std::string& path, std::string_view access_word,
+                              std::unique_ptr<AccountingDb>* out) {
+    if (platform::FileExists(path) || platform::DirectoryExists(path)) {
+        return DbStatus::Fail(kJetBadArgument, path + " already exists");
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    std::unique_ptr<AccountingDb> db(new AccountingDb(raw, Mode::ReadWrite));
+    if (rc != SQLITE_OK) {
+        return SqlFailure(raw, "cannot create the accounting database");
+    }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    const std::string salt = RandomSalt();
+    const std::string sql = "BEGIN;\n" + SchemaSql() +
+                            "INSERT INTO settings VALUES('access_word_salt', '" + salt + "');\n" +
+                            "INSERT INTO settings VALUES('access_word_hash', '" +
+                            HashWord(salt, access_word) + "');\nCOMMIT;";
+    if (sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        DbStatus status = SqlFailure(raw, "cannot create the schema");
+        db.reset();
+        std::remove(path.c_str());
+        return status;
+    }
+    if (DbStatus status = db->Prepare(); !status) {
+        return status;
+    }
+    *out = std::move(db);
+    return {};
+}
+
+DbStatus AccountingDb::Prepare() {
+    const std::string ledger = "SELECT id, seq, " + AssetColumns("") +
+                               " FROM assets WHERE set_id = ?1 AND seq > ?2 ORDER BY seq"
+                               " LIMIT ?3 OFFSET ?4";
+    const std::string by_id =
+        "SELECT id, seq, " + AssetColumns("") + " FROM assets WHERE set_id = ?1 AND id = ?2";
+    if (statements_->set_id.Prepare(db_, "SELECT id FROM data_sets WHERE data_id = ?1") !=
+            SQLITE_OK ||
+        statements_->ledger.Prepare(db_, ledger) != SQLITE_OK ||
+        statements_->asset_by_id.Prepare(db_, by_id) != SQLITE_OK) {
+        return SqlFailure(db_, "the accounting database does not have the expected tables");
+    }
+    return {};
+}
+
+bool AccountingDb::CheckAccessWord(std::string_view word) const {
+    Statement stmt;
+    if (stmt.Prepare(db_, "SELECT key, value FROM settings WHERE key LIKE 'access_word_%'") !=
+        SQLITE_OK) {
+        return false;
+    }
+    std::string salt, hash;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const std::string key = ColumnText(stmt.get(), 0);
+        (key == "access_word_salt" ? salt : hash) = ColumnText(stmt.get(), 1);
+    }
+    if (salt.empty() || hash.empty()) {
+        return false;
+    }
+    const std::string given = HashWord(salt, word);
+    unsigned char diff = given.size() == hash.size() ? 0 : 1;
+    for (std::size_t i = 0; i < given.size() && i < hash.size(); ++i) {
+        diff |= static_cast<unsigned char>(given[i] ^ hash[i]);
+    }
+    return diff == 0;
+}
+
+namespace {
+
+void ReadDataSetRow(sqlite3_stmt* stmt, int first, DataSetRow* row) {
+    int c = first;
+    row->data_id = ColumnText(stmt, c++);
+    row->company_name = ColumnText(stmt, c++);
+    row->business_form = sqlite3_column_int64(stmt, c++);
+    row->period_from = sqlite3_column_int64(stmt, c++);
+    row->period_to = sqlite3_column_int64(stmt, c++);
+    row->rounding_code = sqlite3_column_int64(stmt, c++);
+    for (auto& name : row->kind_names) {
+        name = ColumnText(stmt, c++);
+    }
+    row->member_code = ColumnText(stmt, c++);
+}
+
+}  // namespace
+
+DbStatus AccountingDb::ListDataSets(std::vector<DataSetRow>* out) const {
+    out->clear();
+    Statement stmt;
+    if (stmt.Prepare(db_, "SELECT " + DataSetColumns() + " FROM data_sets ORDER BY data_id") !=
+        SQLITE_OK) {
+        return SqlFailure(db_, "cannot list the data sets");
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        ReadDataSetRow(stmt.get(), 0, &out->emplace_back());
+    }
+    return rc == SQLITE_DONE ? DbStatus{} : SqlFailure(db_, "cannot list the data sets");
+}
+
+DbStatus AccountingDb::LoadDataSet(std::string_view data_id, DataSetRow* out) const {
+    Statement stmt;
+    if (stmt.Prepare(db_, "SELECT " + DataSetColumns() + " FROM data_sets WHERE data_id = ?1") !=
+        SQLITE_OK) {
+        return SqlFailure(db_, "cannot read the data set");
+    }
+    BindText(stmt.get(), 1, data_id);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        ReadDataSetRow(stmt.get(), 0, out);
+        return {};
+    }
+    if (rc == SQLITE_DONE) {
+        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+    }
+    return SqlFailure(db_, "cannot read the data set");
+}
+
+DbStatus AccountingDb::ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
+                                     bool replace) {
+    const std::string where = "data set " + row.data_id;
+    if (DbStatus status = CheckDataSet(row); !status) {
+        return DbStatus::Fail(status.code, where + ": " + status.description);
+    }
+    const auto fields = AssetFields();
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (auto reason = CheckFieldValue(fields[f], assets[i].values[f])) {
+                return DbStatus::Fail(kJetBadArgument, where + ": assets[" + std::to_string(i) +
+                                                           "]: \"" + std::string(fields[f].name) +
+                                                           "\": " + *reason);
+            }
+        }
+    }
+    Transaction tx(db_);
+    if (!tx.ok()) {
+        return SqlFailure(db_, "cannot start the import");
+    }
+    std::int64_t old_id = 0;
+    {
+        sqlite3_stmt* stmt = statements_->set_id.Use();
+        BindText(stmt, 1, row.data_id);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            old_id = sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_reset(stmt);
+    }
+    if (old_id != 0) {
+        if (!replace) {
+            return DbStatus::Fail(kJetBadArgument, where + " is already in the database");
+        }
+        const std::string sql = "DELETE FROM assets WHERE set_id = " + std::to_string(old_id) +
+                                "; DELETE FROM data_sets WHERE id = " + std::to_string(old_id);
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return SqlFailure(db_, "cannot replace the data set");
+        }
+    }
+    Statement insert_set;
+    if (insert_set.Prepare(db_, "INSERT INTO data_sets(" + DataSetColumns() +
+                                    ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+                                    " ?13, ?14, ?15, ?16, ?17, ?18, ?19)") != SQLITE_OK) {
+        return SqlFailure(db_, "cannot store the data set");
+    }
+    {
+        sqlite3_stmt* stmt = insert_set.get();
+        int p = 1;
+        BindText(stmt, p++, row.data_id);
+        BindText(stmt, p++, row.company_name);
+        sqlite3_bind_int64(stmt, p++, row.business_form);
+        sqlite3_bind_int64(stmt, p++, row.period_from);
+        sqlite3_bind_int64(stmt, p++, row.period_to);
+        sqlite3_bind_int64(stmt, p++, row.rounding_code);
+        for (const auto& name : row.kind_names) {
+            BindText(stmt, p++, name);
+        }
+        BindText(stmt, p++, row.member_code);
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            return SqlFailure(db_, "cannot store the data set");
+        }
+    }
+    const std::int64_t set_id = sqlite3_last_insert_rowid(db_);
+    std::string placeholders = "?1, ?2";
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        placeholders += ", ?" + std::to_string(f + 3);
+    }
+    Statement insert_asset;
+    if (insert_asset.Prepare(db_, "INSERT INTO assets(set_id, seq, " + AssetColumns("") +
+                                      ") VALUES(" + placeholders + ")") != SQLITE_OK) {
+        return SqlFailure(db_, "cannot store the assets");
+    }
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        sqlite3_stmt* stmt = insert_asset.Use();
+        sqlite3_bind_int64(stmt, 1, set_id);
+        sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(i));
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const FieldValue& v = assets[i].values[f];
+            const int p = static_cast<int>(f) + 3;
+            if (const auto* n = std::get_if<std::int64_t>(&v)) {
+                if (fields[f].type == FieldType::Float || fields[f].type == FieldType::Double) {
+                    sqlite3_bind_double(stmt, p, static_cast<double>(*n));
+                } else {
+                    sqlite3_bind_int64(stmt, p, *n);
+                }
+            } else if (const auto* x = std::get_if<double>(&v)) {
+                // A single-precision field keeps the value the record will hold.
+                sqlite3_bind_double(stmt, p,
+                                    fields[f].type == FieldType::Float
+                                        ? static_cast<double>(static_cast<float>(*x))
+                                        : *x);
+            } else {
+                BindText(stmt, p, std::get<std::string>(v));
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            return SqlFailure(db_, ("cannot store assets[" + std::to_string(i) + "]").c_str());
+        }
+    }
+    if (!tx.Commit()) {
+        return SqlFailure(db_, "cannot commit the import");
+    }
+    return {};
+}
+
+DbStatus AccountingDb::RemoveDataSet(std::string_view data_id) {
+    Transaction tx(db_);
+    if (!tx.ok()) {
+        return SqlFailure(db_, "cannot start the removal");
+    }
+    sqlite3_stmt* stmt = statements_->set_id.Use();
+    BindText(stmt, 1, data_id);
+    if (sqlite3_step(stmt) != SQLITE_ROW) {
+        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+    }
+    const std::int64_t id = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    const std::string sql = "DELETE FROM assets WHERE set_id = " + std::to_string(id) +
+                            "; DELETE FROM data_sets WHERE id = " + std::to_string(id);
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !tx.Commit()) {
+        return SqlFailure(db_, "cannot remove the data set");
+    }
+    return {};
+}
+
+DbStatus AccountingDb::LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const {
+    out->clear();
+    std::vector<PackedAsset> batch;
+    std::int64_t after = -1;
+    do {
+        if (DbStatus status = ReadLedger(data_id, after, 0, 1000, &batch); !status) {
+            return status;
+        }
+        for (const PackedAsset& asset : batch) {
+            out->push_back(UnpackAsset(asset.genka, asset.genkaho));
+            after = asset.seq;
+        }
+    } while (batch.size() == 1000);
+    return {};
+}
+
+DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t after_seq,
+                                  std::int64_t skip, int limit,
+                                  std::vector<PackedAsset>* out) const {
+    out->clear();
+    sqlite3_stmt* set = statements_->set_id.Use();
+    BindText(set, 1, data_id);
+    const int found = sqlite3_step(set);
+    if (found != SQLITE_ROW) {
+        return found == SQLITE_DONE
+                   ? DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id))
+                   : SqlFailure(db_, "cannot read the ledger");
+    }
+    const std::int64_t set_id = sqlite3_column_int64(set, 0);
+    sqlite3_reset(set);
+
+    sqlite3_stmt* stmt = statements_->ledger.Use();
+    sqlite3_bind_int64(stmt, 1, set_id);
+    sqlite3_bind_int64(stmt, 2, after_seq);
+    sqlite3_bind_int64(stmt, 3, limit);
+    sqlite3_bind_int64(stmt, 4, skip);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (DbStatus status = PackLedgerRow(stmt, &out->emplace_back()); !status) {
+            sqlite3_reset(stmt);
+            return DbStatus::Fail(status.code,
+                                  "data set " + std::string(data_id) + ": " + status.description);
+        }
+    }
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE ? DbStatus{} : SqlFailure(db_, "cannot read the ledger");
+}
+
+DbStatus AccountingDb::ReadAsset(std::string_view data_id, std::int64_t row_id,
+                                 PackedAsset* out) const {
+    sqlite3_stmt* set = statements_->set_id.Use();
+    BindText(set, 1, data_id);
+    if (sqlite3_step(set) != SQLITE_ROW) {
+        sqlite3_reset(set);
+        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+    }
+    const std::int64_t set_id = sqlite3_column_int64(set, 0);
+    sqlite3_reset(set);
+    sqlite3_stmt* stmt = statements_->asset_by_id.Use();
+    sqlite3_bind_int64(stmt, 1, set_id);
+    sqlite3_bind_int64(stmt, 2, row_id);
+    const int rc = sqlite3_step(stmt);
+    DbStatus status;
+    if (rc == SQLITE_ROW) {
+        status = PackLedgerRow(stmt, out);
+    } else if (rc == SQLITE_DONE) {
+        status = DbStatus::Fail(kJetNotFound, "no asset of row id " + std::to_string(row_id));
+    } else {
+        status = SqlFailure(db_, "cannot read the asset");
+    }
+    sqlite3_reset(stmt);
+    return status;
+}
+
+}  // namespace hostlib

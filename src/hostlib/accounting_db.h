@@ -1,0 +1,174 @@
+// The accounting database: one SQLite file holding the data sets (the management part) and
+// their fixed-asset ledgers. The schema is described once here and in accounting_db.cpp,
+// with a version (kSchemaVersion); text is stored as UTF-8 and becomes CP932 when a row is
+// packed into its records.
+//
+// Errors: operations return DbStatus (ok, a JetResult code and a description naming the data
+// set, the asset and the field where one is involved). Opening read-only never changes the
+// file; every change is one transaction, so a failed import leaves nothing behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "hostlib/jet_access.h"
+#include "hostlib/records.h"
+
+struct sqlite3;
+
+namespace hostlib {
+
+inline constexpr int kSchemaVersion = 1;
+// PRAGMA application_id of an accounting database ("KAVJ").
+inline constexpr std::int32_t kApplicationId = 0x4B41564A;
+
+// The result of a database operation.
+struct DbStatus {
+    JetResult code = kJetOk;
+    std::string description;  // empty when ok
+
+    bool ok() const { return code == kJetOk; }
+    explicit operator bool() const { return ok(); }
+    static DbStatus Fail(JetResult code, std::string description) {
+        return {code, std::move(description)};
+    }
+};
+
+// --- Fields of a ledger asset (its S_GENKA and S_GENKAHO records) ---------------------------
+
+enum class FieldType { Int8, Int16, Int32, Float, Double, Date, Text };
+enum class RecordKind { Genka, GenkaHo };
+
+struct AssetField {
+    std::string_view name;  // key of the data-set file and column of the assets table
+    RecordKind record;
+    FieldType type;
+    std::uint16_t offset;  // in the record
+    std::uint16_t width;   // bytes in the record; text: including the NUL
+};
+
+// The asset fields, in the order of the data-set file format.
+std::span<const AssetField> AssetFields();
+// The field of that name, or null.
+const AssetField* FindAssetField(std::string_view name);
+
+// One value as stored: integers (Int*, Date), reals (Float, Double), UTF-8 text.
+using FieldValue = std::variant<std::int64_t, double, std::string>;
+
+// Why the value cannot be held by the field (wrong kind of value, out of its type's range,
+// not a calendar date, text not in CP932 or too long), or nullopt when it can.
+std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldValue& value);
+
+// True for 0 and for a real calendar date written yyyymmdd (years 1 to 9999).
+bool IsValidDateValue(std::int64_t yyyymmdd);
+
+// One asset: a value per AssetFields() entry, in the same order (0 or "" when unset).
+struct AssetRow {
+    AssetRow();
+    std::vector<FieldValue> values;
+
+    FieldValue& at(std::string_view name);
+    const FieldValue& at(std::string_view name) const;
+    bool operator==(const AssetRow&) const = default;
+};
+
+// One data set: what the control records S_KANRI, S_KANRI2, S_KANRI3 and S_ENV hold.
+struct DataSetRow {
+    std::string data_id;
+    std::string company_name;
+    std::int64_t business_form = 0;
+    std::int64_t period_from = 0;  // yyyymmdd
+    std::int64_t period_to = 0;
+    std::int64_t rounding_code = 0;
+    std::array<std::string, kKindCount> kind_names;
+    std::string member_code;
+    bool operator==(const DataSetRow&) const = default;
+};
+
+// Byte limits of the data-set texts in CP932.
+inline constexpr std::size_t kDataIdMaxBytes = sizeof(S_KANRI2::data_id) - 1;
+inline constexpr std::size_t kCompanyNameMaxBytes = sizeof(S_KANRI::company_name) - 1;
+inline constexpr std::size_t kKindNameMaxBytes = kKindNameWidth - 1;
+inline constexpr std::size_t kMemberCodeMaxBytes = sizeof(S_ENV::member_code) - 1;
+
+// Checks the data set's own fields (not its assets); the description names the field.
+DbStatus CheckDataSet(const DataSetRow& row);
+
+// Records of an asset / a data set. Packing fails (description names the field) when a
+// stored value does not fit its record field; records are zero-filled first.
+DbStatus PackAsset(const AssetRow& row, S_GENKA* genka, S_GENKAHO* genkaho);
+AssetRow UnpackAsset(const S_GENKA& genka, const S_GENKAHO& genkaho);
+DbStatus PackDataSet(const DataSetRow& row, S_KANRI* kanri, S_KANRI2* kanri2, S_KANRI3* kanri3,
+                     S_ENV* env);
+
+// An asset's library row id, kept in the first bytes of its ledger record.
+void StoreRowId(S_GENKA* genka, std::int64_t row_id);
+std::int64_t LoadRowId(const S_GENKA& genka);
+
+// An asset as the ledger reader hands it out: both records, packed.
+struct PackedAsset {
+    std::int64_t row_id = 0;
+    std::int64_t seq = 0;
+    S_GENKA genka{};
+    S_GENKAHO genkaho{};
+};
+
+class AccountingDb {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+
+    // Opens an existing accounting database. Fails with kJetNoFile, kJetNotDatabase,
+    // kJetWrongVersion or kJetDatabaseError. A locked database is waited for a bounded time.
+    static DbStatus Open(const std::string& path, Mode mode, std::unique_ptr<AccountingDb>* out);
+    // Makes a new, empty accounting database storing the access word (as a salted hash).
+    // Fails when the file already exists.
+    static DbStatus Create(const std::string& path, std::string_view access_word,
+                           std::unique_ptr<AccountingDb>* out);
+
+    ~AccountingDb();
+    AccountingDb(const AccountingDb&) = delete;
+    AccountingDb& operator=(const AccountingDb&) = delete;
+
+    // True when the word is the one stored. The word itself is never kept or reported.
+    bool CheckAccessWord(std::string_view word) const;
+
+    DbStatus ListDataSets(std::vector<DataSetRow>* out) const;
+    // kJetNotFound when there is no data set of that key.
+    DbStatus LoadDataSet(std::string_view data_id, DataSetRow* out) const;
+
+    // Adds the data set and its assets in one transaction; every value is checked first.
+    // kJetBadArgument when the data set exists and replace is false (or a value is bad).
+    DbStatus ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
+                           bool replace);
+    // kJetNotFound when there is none.
+    DbStatus RemoveDataSet(std::string_view data_id);
+
+    // The data set's assets in sequence order (for export).
+    DbStatus LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const;
+
+    // The ledger reader: up to limit packed assets of the data set whose sequence number is
+    // greater than after_seq, in sequence order, skipping the first `skip` of them.
+    DbStatus ReadLedger(std::string_view data_id, std::int64_t after_seq, std::int64_t skip,
+                        int limit, std::vector<PackedAsset>* out) const;
+    // One packed asset of the data set by its row id; kJetNotFound when not there.
+    DbStatus ReadAsset(std::string_view data_id, std::int64_t row_id, PackedAsset* out) const;
+
+private:
+    struct Statements;
+    AccountingDb(sqlite3* db, Mode mode);
+    DbStatus Prepare();
+
+    sqlite3* db_;
+    Mode mode_;
+    std::unique_ptr<Statements> statements_;
+};
+
+}  // namespace hostlib

@@ -1,0 +1,368 @@
+// The asset fields and data-set fields: their record places, their checks, and packing rows
+// into records and back.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "hostlib/accounting_db.h"
+#include "platform/text.h"
+
+namespace hostlib {
+namespace {
+
+#define KAV_FIELD(rec, type, record_kind, field)                                       \
+    AssetField {                                                                       \
+        #field, RecordKind::record_kind, FieldType::type,                              \
+            static_cast<std::uint16_t>(offsetof(rec, field)),                          \
+            static_cast<std::uint16_t>(sizeof(rec::field))                             \
+    }
+
+const AssetField kAssetFields[] = {
+    KAV_FIELD(S_GENKA, Date, Genka, acquire_date),
+    KAV_FIELD(S_GENKA, Int8, Genka, kind_no),
+    KAV_FIELD(S_GENKA, Int8, Genka, status),
+    KAV_FIELD(S_GENKA, Text, Genka, name),
+    KAV_FIELD(S_GENKA, Double, Genka, cost),
+    KAV_FIELD(S_GENKA, Double, Genka, opening_book_value),
+    KAV_FIELD(S_GENKA, Int8, Genka, method),
+    KAV_FIELD(S_GENKA, Int16, Genka, life_years),
+    KAV_FIELD(S_GENKA, Float, Genka, rate),
+    KAV_FIELD(S_GENKA, Int8, Genka, residual_pct),
+    KAV_FIELD(S_GENKA, Int8, Genka, limit_pct),
+    KAV_FIELD(S_GENKA, Int32, Genka, limit_amount),
+    KAV_FIELD(S_GENKA, Int8, Genka, months_used),
+    KAV_FIELD(S_GENKA, Double, Genka, depreciation),
+    KAV_FIELD(S_GENKA, Double, Genka, extra_depreciation),
+    KAV_FIELD(S_GENKA, Double, Genka, closing_book_value),
+    KAV_FIELD(S_GENKA, Date, Genka, disposal_date),
+    KAV_FIELD(S_GENKA, Int8, Genka, lump_sum),
+    KAV_FIELD(S_GENKAHO, Int8, GenkaHo, new_method_flag),
+    KAV_FIELD(S_GENKAHO, Int8, GenkaHo, old_method_state),
+    KAV_FIELD(S_GENKAHO, Double, GenkaHo, revised_cost),
+    KAV_FIELD(S_GENKAHO, Double, GenkaHo, alt_cost),
+    KAV_FIELD(S_GENKAHO, Double, GenkaHo, compression_amount),
+    KAV_FIELD(S_GENKAHO, Int16, GenkaHo, alt_cost_flag),
+    KAV_FIELD(S_GENKAHO, Int16, GenkaHo, rate_table_flag),
+    KAV_FIELD(S_GENKAHO, Int16, GenkaHo, compression_flag),
+};
+
+#undef KAV_FIELD
+
+// The integer range of a field type.
+bool IntegerRange(FieldType type, std::int64_t* lo, std::int64_t* hi, const char** what) {
+    switch (type) {
+        case FieldType::Int8:
+            *lo = -128, *hi = 127, *what = "a signed 8-bit integer";
+            return true;
+        case FieldType::Int16:
+            *lo = -32768, *hi = 32767, *what = "a signed 16-bit integer";
+            return true;
+        case FieldType::Int32:
+        case FieldType::Date:
+            *lo = std::numeric_limits<std::int32_t>::min();
+            *hi = std::numeric_limits<std::int32_t>::max();
+            *what = "a signed 32-bit integer";
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<std::string> CheckText(std::string_view utf8, std::size_t max_bytes) {
+    const auto cp932 = platform::Utf8ToCp932(utf8);
+    if (!cp932) {
+        return "the text is not representable in Shift_JIS (CP932)";
+    }
+    if (cp932->size() > max_bytes) {
+        return "the text is " + std::to_string(cp932->size()) + " bytes in Shift_JIS; at most " +
+               std::to_string(max_bytes) + " fit";
+    }
+    return std::nullopt;
+}
+
+unsigned char* FieldAddress(const AssetField& field, S_GENKA* genka, S_GENKAHO* genkaho) {
+    return (field.record == RecordKind::Genka ? reinterpret_cast<unsigned char*>(genka)
+                                              : reinterpret_cast<unsigned char*>(genkaho)) +
+           field.offset;
+}
+
+template <typename T>
+void Store(unsigned char* at, T value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T Load(const unsigned char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+}  // namespace
+
+std::span<const AssetField> AssetFields() { return kAssetFields; }
+
+const AssetField* FindAssetField(std::string_view name) {
+    for (const AssetField& field : kAssetFields) {
+        if (field.name == name) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+bool IsValidDateValue(std::int64_t d) {
+    if (d == 0) {
+        return true;
+    }
+    if (d < 10101 || d > 99991231) {
+        return false;
+    }
+    const int year = static_cast<int>(d / 10000);
+    const int month = static_cast<int>(d / 100 % 100);
+    const int day = static_cast<int>(d % 100);
+    if (month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldValue& value) {
+    std::int64_t lo = 0, hi = 0;
+    const char* what = "";
+    if (IntegerRange(field.type, &lo, &hi, &what)) {
+        const auto* n = std::get_if<std::int64_t>(&value);
+        if (n == nullptr) {
+            return std::string("expected an integer");
+        }
+        if (*n < lo || *n > hi) {
+            return std::to_string(*n) + " does not fit " + what;
+        }
+        if (field.type == FieldType::Date && !IsValidDateValue(*n)) {
+            return std::to_string(*n) + " is neither 0 nor a calendar date yyyymmdd";
+        }
+        return std::nullopt;
+    }
+    if (field.type == FieldType::Float || field.type == FieldType::Double) {
+        const double* x = std::get_if<double>(&value);
+        double v = 0;
+        if (x != nullptr) {
+            v = *x;
+        } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
+            v = static_cast<double>(*n);
+        } else {
+            return std::string("expected a number");
+        }
+        if (!std::isfinite(v)) {
+            return std::string("the number is not finite");
+        }
+        if (field.type == FieldType::Float && std::fabs(v) > std::numeric_limits<float>::max()) {
+            return std::to_string(v) + " does not fit a single-precision float";
+        }
+        return std::nullopt;
+    }
+    const auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr) {
+        return std::string("expected a text");
+    }
+    return CheckText(*text, field.width - 1u);
+}
+
+AssetRow::AssetRow() {
+    values.reserve(std::size(kAssetFields));
+    for (const AssetField& field : kAssetFields) {
+        switch (field.type) {
+            case FieldType::Text:
+                values.emplace_back(std::string());
+                break;
+            case FieldType::Float:
+            case FieldType::Double:
+                values.emplace_back(0.0);
+                break;
+            default:
+                values.emplace_back(std::int64_t{0});
+        }
+    }
+}
+
+FieldValue& AssetRow::at(std::string_view name) {
+    return values.at(static_cast<std::size_t>(FindAssetField(name) - kAssetFields));
+}
+
+const FieldValue& AssetRow::at(std::string_view name) const {
+    return values.at(static_cast<std::size_t>(FindAssetField(name) - kAssetFields));
+}
+
+DbStatus CheckDataSet(const DataSetRow& row) {
+    const auto fail = [&](std::string_view field, const std::string& reason) {
+        return DbStatus::Fail(kJetBadArgument, Quoted(field) + ": " + reason);
+    };
+    if (row.data_id.empty()) {
+        return fail("data_id", "a data set needs a key");
+    }
+    struct TextCheck {
+        std::string_view name;
+        const std::string* text;
+        std::size_t max;
+    } texts[] = {{"data_id", &row.data_id, kDataIdMaxBytes},
+                 {"company_name", &row.company_name, kCompanyNameMaxBytes},
+                 {"member_code", &row.member_code, kMemberCodeMaxBytes}};
+    for (const TextCheck& t : texts) {
+        if (auto reason = CheckText(*t.text, t.max)) {
+            return fail(t.name, *reason);
+        }
+    }
+    for (std::size_t i = 0; i < row.kind_names.size(); ++i) {
+        if (auto reason = CheckText(row.kind_names[i], kKindNameMaxBytes)) {
+            return fail("kind_names[" + std::to_string(i) + "]", *reason);
+        }
+    }
+    struct IntCheck {
+        std::string_view name;
+        std::int64_t value;
+        FieldType type;
+    } ints[] = {{"business_form", row.business_form, FieldType::Int16},
+                {"period_from", row.period_from, FieldType::Date},
+                {"period_to", row.period_to, FieldType::Date},
+                {"rounding_code", row.rounding_code, FieldType::Int16}};
+    for (const IntCheck& c : ints) {
+        const AssetField probe{c.name, RecordKind::Genka, c.type, 0, 0};
+        if (auto reason = CheckFieldValue(probe, c.value)) {
+            return fail(c.name, *reason);
+        }
+    }
+    return {};
+}
+
+DbStatus PackAsset(const AssetRow& row, S_GENKA* genka, S_GENKAHO* genkaho) {
+    std::memset(genka, 0, sizeof *genka);
+    std::memset(genkaho, 0, sizeof *genkaho);
+    for (std::size_t i = 0; i < std::size(kAssetFields); ++i) {
+        const AssetField& field = kAssetFields[i];
+        const FieldValue& value = row.values[i];
+        if (auto reason = CheckFieldValue(field, value)) {
+            return DbStatus::Fail(kJetTooLong, Quoted(field.name) + ": " + *reason);
+        }
+        unsigned char* at = FieldAddress(field, genka, genkaho);
+        switch (field.type) {
+            case FieldType::Int8:
+                Store(at, static_cast<std::int8_t>(std::get<std::int64_t>(value)));
+                break;
+            case FieldType::Int16:
+                Store(at, static_cast<std::int16_t>(std::get<std::int64_t>(value)));
+                break;
+            case FieldType::Int32:
+            case FieldType::Date:
+                Store(at, static_cast<std::int32_t>(std::get<std::int64_t>(value)));
+                break;
+            case FieldType::Float:
+            case FieldType::Double: {
+                const double v = std::holds_alternative<double>(value)
+                                     ? std::get<double>(value)
+                                     : static_cast<double>(std::get<std::int64_t>(value));
+                if (field.type == FieldType::Float) {
+                    Store(at, static_cast<float>(v));
+                } else {
+                    Store(at, v);
+                }
+                break;
+            }
+            case FieldType::Text: {
+                const auto cp932 = platform::Utf8ToCp932(std::get<std::string>(value));
+                std::memcpy(at, cp932->data(), cp932->size());
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+AssetRow UnpackAsset(const S_GENKA& genka, const S_GENKAHO& genkaho) {
+    AssetRow row;
+    for (std::size_t i = 0; i < std::size(kAssetFields); ++i) {
+        const AssetField& field = kAssetFields[i];
+        const unsigned char* at =
+            FieldAddress(field, const_cast<S_GENKA*>(&genka), const_cast<S_GENKAHO*>(&genkaho));
+        switch (field.type) {
+            case FieldType::Int8:
+                row.values[i] = std::int64_t{Load<std::int8_t>(at)};
+                break;
+            case FieldType::Int16:
+                row.values[i] = std::int64_t{Load<std::int16_t>(at)};
+                break;
+            case FieldType::Int32:
+            case FieldType::Date:
+                row.values[i] = std::int64_t{Load<std::int32_t>(at)};
+                break;
+            case FieldType::Float:
+                row.values[i] = static_cast<double>(Load<float>(at));
+                break;
+            case FieldType::Double:
+                row.values[i] = Load<double>(at);
+                break;
+            case FieldType::Text: {
+                const auto* text = reinterpret_cast<const char*>(at);
+                const std::size_t len = strnlen(text, field.width);
+                row.values[i] = platform::Cp932ToUtf8Lossy(std::string_view(text, len));
+                break;
+            }
+        }
+    }
+    return row;
+}
+
+DbStatus PackDataSet(const DataSetRow& row, S_KANRI* kanri, S_KANRI2* kanri2, S_KANRI3* kanri3,
+                     S_ENV* env) {
+    if (DbStatus status = CheckDataSet(row); !status) {
+        return status;
+    }
+    const auto cp932 = [](const std::string& utf8) { return *platform::Utf8ToCp932(utf8); };
+    if (kanri != nullptr) {
+        std::memset(kanri, 0, sizeof *kanri);
+        platform::SetField(kanri->company_name, cp932(row.company_name));
+        kanri->period_start_year = static_cast<std::int16_t>(row.period_from / 10000);
+        kanri->period_start_month = static_cast<std::int16_t>(row.period_from / 100 % 100);
+        kanri->period_start_day = static_cast<std::int16_t>(row.period_from % 100);
+        kanri->period_end_year = static_cast<std::int16_t>(row.period_to / 10000);
+        kanri->period_end_month = static_cast<std::int16_t>(row.period_to / 100 % 100);
+        kanri->period_end_day = static_cast<std::int16_t>(row.period_to % 100);
+        kanri->business_form = static_cast<std::int16_t>(row.business_form);
+        for (int i = 0; i < kKindCount; ++i) {
+            platform::SetField(kanri->kind_names[i], cp932(row.kind_names[i]));
+        }
+    }
+    if (kanri2 != nullptr) {
+        std::memset(kanri2, 0, sizeof *kanri2);
+        platform::SetField(kanri2->data_id, cp932(row.data_id));
+    }
+    if (kanri3 != nullptr) {
+        std::memset(kanri3, 0, sizeof *kanri3);
+        kanri3->rounding_code = static_cast<std::int16_t>(row.rounding_code);
+    }
+    if (env != nullptr) {
+        std::memset(env, 0, sizeof *env);
+        platform::SetField(env->data_id, cp932(row.data_id));
+        platform::SetField(env->member_code, cp932(row.member_code));
+    }
+    return {};
+}
+
+void StoreRowId(S_GENKA* genka, std::int64_t row_id) {
+    for (std::size_t i = 0; i < sizeof genka->lib_row_id; ++i) {
+        genka->lib_row_id[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(row_id) >> (8 * i));
+    }
+}
+
+std::int64_t LoadRowId(const S_GENKA& genka) {
+    std::uint64_t id = 0;
+    for (std::size_t i = 0; i < sizeof genka.lib_row_id; ++i) {
+        id |= static_cast<std::uint64_t>(genka.lib_row_id[i]) << (8 * i);
+    }
+    return static_cast<std::int64_t>(id);
+}
+
+}  // namespace hostlib
