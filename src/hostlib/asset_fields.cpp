@@ -1,6 +1,7 @@
 // The asset fields and data-set fields: their record places, their checks, and packing rows
 // into records and back.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -69,6 +70,9 @@ bool IntegerRange(FieldType type, std::int64_t* lo, std::int64_t* hi, const char
 }
 
 std::optional<std::string> CheckText(std::string_view utf8, std::size_t max_bytes) {
+    if (utf8.find('\0') != std::string_view::npos) {
+        return "the text holds a NUL character, which a record field cannot keep";
+    }
     const auto cp932 = platform::Utf8ToCp932(utf8);
     if (!cp932) {
         return "the text is not representable in Shift_JIS (CP932)";
@@ -161,7 +165,9 @@ std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldV
             return std::string("the number is not finite");
         }
         if (field.type == FieldType::Float && std::fabs(v) > std::numeric_limits<float>::max()) {
-            return std::to_string(v) + " does not fit a single-precision float";
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", v);
+            return std::string(text) + " does not fit a single-precision float";
         }
         return std::nullopt;
     }

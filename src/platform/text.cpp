@@ -68,11 +68,30 @@ private:
 
 }  // namespace
 
+namespace {
+// ASCII is the same in both encodings (CP932 keeps 0x5C and 0x7E as ASCII), so such text
+// needs no conversion.
+bool IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    if (IsAscii(cp932)) {
+        return std::string(cp932);
+    }
     return Iconv("UTF-8", "CP932").Run(cp932, {}, false);
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) {
+        return std::string(utf8);
+    }
     return Iconv("CP932", "UTF-8").Run(utf8, {}, false);
 }
 

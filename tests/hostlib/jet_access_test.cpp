@@ -2,9 +2,9 @@
 // control records, and the ledger read in batches.
 #include "hostlib/jet_access.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fstream>
 
 #include "hostlib/accounting_db.h"
 #include "platform/files.h"
@@ -34,7 +34,7 @@ std::vector<AssetRow> NumberedAssets(int n) {
 }
 
 class JetTest : public ::testing::Test {
-protected:
+  protected:
     void Open(const std::vector<testing_support::TestDataSet>& sets) {
         path_ = dir_.File("accounting.db");
         ASSERT_TRUE(MakeTestDatabase(path_, sets));
@@ -189,7 +189,8 @@ TEST_F(JetTest, ControlRecordsComeFromTheChosenDataSet) {
     ASSERT_EQ(jet_.OpenDataSet("K2"), kJetOk);
     EXPECT_NE(jet_.SelectionSerial(), serial);
     ASSERT_EQ(jet_.ReadKanri(&kanri), kJetOk);
-    EXPECT_EQ(platform::FieldText(kanri.company_name), *platform::Utf8ToCp932("農事組合法人ひかり"));
+    EXPECT_EQ(platform::FieldText(kanri.company_name),
+              *platform::Utf8ToCp932("農事組合法人ひかり"));
     EXPECT_EQ(kanri.period_start_year, 2023);
     S_KANRI2 kanri2;
     ASSERT_EQ(jet_.ReadKanri2(&kanri2), kJetOk);

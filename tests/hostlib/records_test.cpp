@@ -1,7 +1,7 @@
 // The records against hand-made byte images: every field the program uses, at the offset
 // and in the byte order the library exchanges it.
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 #include "hostlib/accounting_db.h"
@@ -12,7 +12,7 @@ namespace {
 
 // A byte image written field by field at literal offsets.
 class Image {
-public:
+  public:
     explicit Image(std::size_t size) : bytes_(size, 0) {}
     template <typename T>
     Image& Put(std::size_t offset, T value) {
@@ -31,7 +31,7 @@ public:
     }
     const unsigned char* data() const { return bytes_.data(); }
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
 };
 
@@ -202,6 +202,8 @@ TEST(Records, FieldChecksGiveTheReason) {
         {"check-14", "name", std::string("\xF0\x9F\x98\x80"), "not representable"},
         {"check-15", "name", std::int64_t{1}, "expected a text"},
         {"check-16", "cost", std::string("1"), "expected a number"},
+        {"check-17", "name", std::string("a\0b", 3), "NUL"},
+        {"check-18", "rate", -1e39, "-1e+39 does not fit"},
     };
     for (const Case& c : cases) {
         const auto reason = CheckFieldValue(*FindAssetField(c.field), c.value);

@@ -1,7 +1,7 @@
 // The value manager, the configuration and the file utilities, driven through the
 // environment variables and folders of the design.
-#include <cstdio>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include "hostlib/config.h"
 #include "hostlib/uty_file.h"

@@ -1,0 +1,248 @@
+#include "platform/transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+Utf8Char DecodeUtf8(std::string_view s, std::size_t pos) {
+    if (pos >= s.size()) {
+        return {};
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return {};
+    }
+    if (s.size() - pos < length) {
+        return {};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return {};
+        }
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and values above U+10FFFF are not UTF-8.
+    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        return {};
+    }
+    return {code, length};
+}
+
+void AppendJsonEscaped(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const auto c = static_cast<unsigned char>(s[pos]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++pos;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+            ++pos;
+        } else if (const Utf8Char ch = DecodeUtf8(s, pos); ch.length > 0) {
+            out.append(s.substr(pos, ch.length));
+            pos += ch.length;
+        } else {
+            out += "\\ufffd";
+            ++pos;
+        }
+    }
+}
+
+void JsonLine::Name(std::string_view name) {
+    if (!body_.empty()) {
+        body_ += ',';
+    }
+    body_ += '"';
+    AppendJsonEscaped(body_, name);
+    body_ += "\":";
+}
+
+JsonLine& JsonLine::String(std::string_view name, std::string_view value) {
+    Name(name);
+    body_ += '"';
+    AppendJsonEscaped(body_, value);
+    body_ += '"';
+    return *this;
+}
+
+JsonLine& JsonLine::Number(std::string_view name, std::int64_t value) {
+    Name(name);
+    body_ += std::to_string(value);
+    return *this;
+}
+
+JsonLine& JsonLine::Bool(std::string_view name, bool value) {
+    Name(name);
+    body_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonLine& JsonLine::Null(std::string_view name) {
+    Name(name);
+    body_ += "null";
+    return *this;
+}
+
+JsonLine& JsonLine::Strings(std::string_view name, std::span<const std::string> values) {
+    Name(name);
+    body_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        body_ += i == 0 ? "\"" : ",\"";
+        AppendJsonEscaped(body_, values[i]);
+        body_ += '"';
+    }
+    body_ += ']';
+    return *this;
+}
+
+std::string_view IconWord(MbIcon icon) {
+    switch (icon) {
+        case MbIcon::Exclamation:
+            return "exclamation";
+        case MbIcon::Information:
+            return "information";
+        case MbIcon::None:
+            break;
+    }
+    return "none";
+}
+
+std::string_view ButtonsWord(MbButtons buttons) {
+    return buttons == MbButtons::YesNo ? "yesno" : "ok";
+}
+
+std::string_view AnswerWord(MbAnswer answer) {
+    switch (answer) {
+        case MbAnswer::Ok:
+            return "ok";
+        case MbAnswer::Yes:
+            return "yes";
+        case MbAnswer::No:
+            return "no";
+        case MbAnswer::Cancel:
+            break;
+    }
+    return "cancel";
+}
+
+std::string_view EventWord(ProgressState::Event event) {
+    using Event = ProgressState::Event;
+    switch (event) {
+        case Event::Create:
+            return "create";
+        case Event::Caption:
+            return "caption";
+        case Event::Message:
+            return "message";
+        case Event::Scale:
+            return "scale";
+        case Event::Foreground:
+            return "foreground";
+        case Event::Destroy:
+            break;
+    }
+    return "destroy";
+}
+
+JsonLine& AddOwner(JsonLine& line, Hwnd owner) {
+    return owner == kNoWindow ? line.Null("owner") : line.String("owner", std::to_string(owner));
+}
+
+JsonLine MessageRecord(const MessageBoxRequest& request) {
+    JsonLine line;
+    line.String("kind", "message")
+        .String("caption", request.caption)
+        .String("text", request.text)
+        .String("icon", IconWord(request.icon))
+        .String("buttons", ButtonsWord(request.buttons));
+    AddOwner(line, request.owner);
+    return line;
+}
+
+JsonLine ProgressRecord(const ProgressState& state) {
+    JsonLine line;
+    line.String("kind", "progress").String("event", EventWord(state.event));
+    AddOwner(line, state.owner)
+        .String("caption", state.caption)
+        .String("message", state.message)
+        .Number("percent", state.percent);
+    return line;
+}
+
+Transcript Transcript::Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw UiScriptError("cannot open the transcript file " + path);
+    }
+    return Transcript(fd);
+}
+
+Transcript::Transcript(Transcript&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Transcript& Transcript::operator=(Transcript&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Transcript::~Transcript() {
+    Close();
+}
+
+void Transcript::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool Transcript::Append(const JsonLine& line) {
+    if (fd_ < 0) {
+        return true;
+    }
+    const std::string text = line.Text() + '\n';
+    // One write puts the whole line at the end of the file; the loop only covers the rare
+    // short write (a full disk reports itself as an error on the next round).
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// The transcript: every interaction of the user interface appended to a file, one JSON object
+// per line (UTF-8), so that automation can check what was shown and what was answered.
+// A line is built whole (JsonLine), then written with one call and flushed at once, so a
+// crash leaves only whole lines. Only what the user is shown goes in; nothing secret is ever
+// shown, so nothing secret reaches the file — keep it so when adding interaction kinds.
+//
+// Errors: Transcript::Open throws UiScriptError when the file cannot be opened for appending;
+// Append answers false when a line could not be written whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/ui.h"
+
+namespace platform {
+
+// One UTF-8 character: its code point and its length in bytes; length 0 when the bytes at the
+// position are not a valid (shortest-form, non-surrogate) UTF-8 sequence or pos is at the end.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s, std::size_t pos);
+
+// Appends s to out as the inside of a JSON string literal: '"' and '\\' escaped, every byte
+// below 0x20 as \u00XX (lower-case hex), valid UTF-8 unchanged, and each byte that is not
+// part of a valid UTF-8 sequence as \ufffd, so that a line is always valid JSON.
+void AppendJsonEscaped(std::string& out, std::string_view s);
+
+// Builds one JSON object, fields in the order they are added. Each adder returns *this.
+class JsonLine {
+public:
+    JsonLine& String(std::string_view name, std::string_view value);
+    JsonLine& Number(std::string_view name, std::int64_t value);
+    JsonLine& Bool(std::string_view name, bool value);
+    JsonLine& Null(std::string_view name);
+    JsonLine& Strings(std::string_view name, std::span<const std::string> values);
+
+    // The object: "{...}" without a line end.
+    std::string Text() const { return "{" + body_ + "}"; }
+
+private:
+    void Name(std::string_view name);
+    std::string body_;
+};
+
+// The words of the transcript for the interface's values.
+std::string_view IconWord(MbIcon icon);                  // "exclamation", "information", "none"
+std::string_view ButtonsWord(MbButtons buttons);         // "ok", "yesno"
+std::string_view AnswerWord(MbAnswer answer);            // "ok", "yes", "no", "cancel"
+std::string_view EventWord(ProgressState::Event event);  // "create" ... "destroy"
+
+// Adds "owner": the handle as a decimal string, or null when there is no window.
+JsonLine& AddOwner(JsonLine& line, Hwnd owner);
+
+// The message-box line up to its answer: kind, caption, text, icon, buttons, owner. The
+// backend adds "answer" (and "error" when the script could not answer).
+JsonLine MessageRecord(const MessageBoxRequest& request);
+// The complete progress line: kind, event, owner, caption, message, percent.
+JsonLine ProgressRecord(const ProgressState& state);
+
+// The transcript file, opened once for appending. A default-made Transcript is off and
+// writes nothing. Move-only; closes the file when destroyed.
+class Transcript {
+public:
+    Transcript() = default;
+    // Opens (creating when missing) path for appending; throws UiScriptError on failure.
+    static Transcript Open(const std::string& path);
+
+    Transcript(Transcript&& other) noexcept;
+    Transcript& operator=(Transcript&& other) noexcept;
+    Transcript(const Transcript&) = delete;
+    Transcript& operator=(const Transcript&) = delete;
+    ~Transcript();
+
+    bool enabled() const { return fd_ >= 0; }
+    // Writes line's text and a line end in one write. True when written whole, or when off.
+    bool Append(const JsonLine& line);
+
+private:
+    explicit Transcript(int fd) : fd_(fd) {}
+    void Close();
+    int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/ui_script.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// "ok", "yes or no", "select ID, cancel or other".
+std::string AcceptedList(std::initializer_list<AnswerVerb> accepted) {
+    std::string list;
+    std::size_t i = 0;
+    for (const AnswerVerb& verb : accepted) {
+        if (i > 0) {
+            list += i + 1 == accepted.size() ? " or " : ", ";
+        }
+        list += verb.verb;
+        if (verb.takes_argument) {
+            list += " ...";
+        }
+        ++i;
+    }
+    return list;
+}
+
+std::string Describe(const Interaction& interaction) {
+    std::string text =
+        "[" + std::string(interaction.kind) + "] \"" + std::string(interaction.caption) + "\"";
+    if (!interaction.text.empty()) {
+        text += ": \"" + std::string(interaction.text) + "\"";
+    }
+    return text;
+}
+
+std::string AnswerLine(const ScriptAnswer& answer) {
+    return answer.argument.empty() ? answer.verb : answer.verb + " " + answer.argument;
+}
+
+}  // namespace
+
+ScriptAnswers::ScriptAnswers(std::string_view content) {
+    int line_no = 0;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content = end == std::string_view::npos ? std::string_view{} : content.substr(end + 1);
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') {
+            continue;
+        }
+        const std::size_t space = line.find(' ');
+        ScriptAnswer answer;
+        answer.verb = std::string(line.substr(0, space));
+        if (space != std::string_view::npos) {
+            answer.argument = std::string(line.substr(space + 1));
+        }
+        answer.line_no = line_no;
+        answers_.push_back(std::move(answer));
+    }
+}
+
+ScriptAnswers ScriptAnswers::FromFile(const std::string& path) {
+    const std::optional<std::string> content = ReadFile(path);
+    if (!content) {
+        throw UiScriptError("cannot read the script file " + path);
+    }
+    return ScriptAnswers(*content);
+}
+
+ScriptAnswer ScriptAnswers::Next(const Interaction& interaction,
+                                 std::initializer_list<AnswerVerb> accepted) {
+    if (next_ >= answers_.size()) {
+        throw UiScriptError("script: no answer left for " + Describe(interaction) + " (expected " +
+                            AcceptedList(accepted) + ")");
+    }
+    ScriptAnswer answer = answers_[next_++];
+    for (const AnswerVerb& verb : accepted) {
+        if (answer.verb == verb.verb && answer.argument.empty() != verb.takes_argument) {
+            return answer;
+        }
+    }
+    throw UiScriptError("script line " + std::to_string(answer.line_no) + ": \"" +
+                        AnswerLine(answer) + "\" does not answer " + Describe(interaction) +
+                        " (expected " + AcceptedList(accepted) + ")");
+}
+
+ScriptUi::ScriptUi(ScriptAnswers answers, Transcript transcript)
+    : answers_(std::move(answers)), transcript_(std::move(transcript)) {}
+
+ScriptAnswer ScriptUi::Answer(const Interaction& interaction, JsonLine record,
+                              std::initializer_list<AnswerVerb> accepted) {
+    try {
+        return answers_.Next(interaction, accepted);
+    } catch (const UiScriptError& error) {
+        record.Null("answer").String("error", error.what());
+        transcript_.Append(record);
+        throw;
+    }
+}
+
+MbAnswer ScriptUi::ShowMessageBox(const MessageBoxRequest& request) {
+    const Interaction interaction{"message", request.caption, request.text};
+    JsonLine record = MessageRecord(request);
+    MbAnswer result = MbAnswer::Ok;
+    if (request.buttons == MbButtons::YesNo) {
+        const ScriptAnswer answer = Answer(interaction, record, {{"yes"}, {"no"}});
+        result = answer.verb == "yes" ? MbAnswer::Yes : MbAnswer::No;
+    } else {
+        Answer(interaction, record, {{"ok"}});
+    }
+    transcript_.Append(record.String("answer", AnswerWord(result)));
+    return result;
+}
+
+void ScriptUi::ShowProgress(const ProgressState& state) {
+    transcript_.Append(ProgressRecord(state));
+}
+
+}  // namespace platform

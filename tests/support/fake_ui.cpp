@@ -1,0 +1,54 @@
+#include "support/fake_ui.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+using platform::MbAnswer;
+using platform::MbButtons;
+
+MbAnswer FakeUi::ShowMessageBox(const platform::MessageBoxRequest& request) {
+    messages.push_back(request);
+    const bool yes_no = request.buttons == MbButtons::YesNo;
+    const MbAnswer fallback = yes_no ? MbAnswer::No : MbAnswer::Ok;
+    if (answers.empty()) {
+        if (yes_no) {
+            ADD_FAILURE() << "no answer queued for the yes/no box \"" << request.text << "\"";
+        }
+        return fallback;
+    }
+    const MbAnswer answer = answers.front();
+    answers.pop_front();
+    const bool offered =
+        yes_no ? (answer == MbAnswer::Yes || answer == MbAnswer::No) : answer == MbAnswer::Ok;
+    if (!offered) {
+        ADD_FAILURE() << "the queued answer " << static_cast<int>(answer)
+                      << " is not offered by the box \"" << request.text << "\"";
+        return fallback;
+    }
+    return answer;
+}
+
+void FakeUi::ShowProgress(const platform::ProgressState& state) {
+    progress.push_back(state);
+}
+
+std::vector<std::string> FakeUi::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const platform::MessageBoxRequest& request : messages) {
+        texts.push_back(request.text);
+    }
+    return texts;
+}
+
+ScopedFakeUi::ScopedFakeUi() {
+    auto ui = std::make_unique<FakeUi>();
+    ui_ = ui.get();
+    previous_ = platform::InstallUi(std::move(ui));
+}
+
+ScopedFakeUi::~ScopedFakeUi() {
+    platform::InstallUi(std::move(previous_));
+}
+
+}  // namespace testing_support

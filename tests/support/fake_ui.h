@@ -1,0 +1,49 @@
+// A user interface for tests: records every message box and progress state it is shown and
+// answers message boxes from a queue, so a test can see exactly what a run showed.
+// ScopedFakeUi installs one as the process's user interface for the test's scope.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace testing_support {
+
+class FakeUi : public platform::Ui {
+public:
+    // Records the request and answers with the next queued answer. With none queued an Ok
+    // box is answered Ok; a YesNo box, or a queued answer that the buttons do not offer,
+    // fails the running test (the box is then answered No, or Ok for Ok buttons).
+    platform::MbAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
+    // Records the state.
+    void ShowProgress(const platform::ProgressState& state) override;
+
+    // The texts of the recorded message boxes, in order.
+    std::vector<std::string> MessageTexts() const;
+
+    std::deque<platform::MbAnswer> answers;             // answers still to give, in order
+    std::vector<platform::MessageBoxRequest> messages;  // every box shown, in order
+    std::vector<platform::ProgressState> progress;      // every progress state, in order
+};
+
+// Installs a fresh FakeUi as CurrentUi() and puts the previous user interface back when the
+// scope ends.
+class ScopedFakeUi {
+public:
+    ScopedFakeUi();
+    ~ScopedFakeUi();
+    ScopedFakeUi(const ScopedFakeUi&) = delete;
+    ScopedFakeUi& operator=(const ScopedFakeUi&) = delete;
+
+    FakeUi& ui() const { return *ui_; }
+    FakeUi* operator->() const { return ui_; }
+
+private:
+    FakeUi* ui_;  // not owned: the installed user interface owns it
+    std::unique_ptr<platform::Ui> previous_;
+};
+
+}  // namespace testing_support

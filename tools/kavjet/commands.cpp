@@ -1,0 +1,270 @@
+#include "kavjet/commands.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "hostlib/accounting_db.h"
+#include "hostlib/config.h"
+#include "kavjet/dataset_json.h"
+
+namespace kavjet {
+namespace {
+
+using hostlib::AccountingDb;
+using hostlib::DbStatus;
+
+constexpr std::string_view kUsage =
+    "usage: kavjet create DB [--access-word WORD]\n"
+    "       kavjet import DB [--replace] FILE...\n"
+    "       kavjet list DB\n"
+    "       kavjet export DB DATA_ID\n"
+    "       kavjet remove DB DATA_ID\n"
+    "       kavjet --help\n";
+
+constexpr std::string_view kHelp =
+    "kavjet: the accounting database tool.\n"
+    "  create   makes a new, empty database storing the access word (the configured one\n"
+    "           unless --access-word is given); an existing file is refused\n"
+    "  import   adds each data-set file (JSON) in its own transaction; a file with any\n"
+    "           fault imports nothing; --replace replaces a data set of the same data_id\n"
+    "  list     one line per data set: data_id, company, form, period, assets\n"
+    "  export   writes the data set as a data-set file to standard output\n"
+    "  remove   deletes the data set and its assets\n";
+
+// The arguments of one command after its name: the plain ones in order, and the options.
+struct Arguments {
+    std::vector<std::string> plain;
+    bool replace = false;
+    std::optional<std::string> access_word;
+};
+
+class Session {
+public:
+    Session(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    int Usage(std::string_view problem) {
+        err_ << "kavjet: " << problem << "\n" << kUsage;
+        return kExitUsage;
+    }
+    int Fail(std::string_view message) {
+        err_ << "kavjet: " << message << "\n";
+        return kExitFailed;
+    }
+    void Report(std::string_view message) { err_ << "kavjet: " << message << "\n"; }
+    std::ostream& out() { return out_; }
+
+    // Opens the database; reports and returns null on failure.
+    std::unique_ptr<AccountingDb> Open(const std::string& path, AccountingDb::Mode mode) {
+        std::unique_ptr<AccountingDb> db;
+        const DbStatus status = AccountingDb::Open(path, mode, &db);
+        if (!status.ok()) {
+            Report(path + ": " + status.description);
+            return nullptr;
+        }
+        return db;
+    }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+// Text for one field of a tab-separated line: tabs and line breaks would split it.
+std::string Cell(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+int Create(Session& s, const Arguments& args) {
+    if (args.plain.size() != 1 || args.replace) {
+        return s.Usage("create takes DB and optionally --access-word WORD");
+    }
+    const std::string& path = args.plain[0];
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() !=
+        std::filesystem::file_type::not_found) {
+        return s.Fail(path + ": already exists; create makes a new database only");
+    }
+    const std::string word =
+        args.access_word ? *args.access_word : hostlib::LoadProgramConfig().access_word;
+    std::unique_ptr<AccountingDb> db;
+    const DbStatus status = AccountingDb::Create(path, word, &db);
+    if (!status.ok()) {
+        return s.Fail(path + ": " + status.description);
+    }
+    s.out() << "created " << path << "\n";
+    return kExitOk;
+}
+
+int Import(Session& s, const Arguments& args) {
+    if (args.plain.size() < 2 || args.access_word) {
+        return s.Usage("import takes DB, optionally --replace, and one or more FILEs");
+    }
+    std::unique_ptr<AccountingDb> db = s.Open(args.plain[0], AccountingDb::Mode::ReadWrite);
+    if (!db) {
+        return kExitFailed;
+    }
+    int status = kExitOk;
+    for (std::size_t i = 1; i < args.plain.size(); ++i) {
+        const std::string& path = args.plain[i];
+        ParseResult parsed = ReadDataSetFile(path);
+        if (!parsed.ok()) {
+            for (const std::string& line : parsed.errors) {
+                s.Report(line);
+            }
+            status = kExitFailed;
+            continue;
+        }
+        const DataSetFile& file = *parsed.file;
+        hostlib::DataSetRow existing;
+        if (!args.replace && db->LoadDataSet(file.data_set.data_id, &existing).ok()) {
+            s.Report(path + ": data set " + file.data_set.data_id +
+                     " is already in the database; --replace replaces it");
+            status = kExitFailed;
+            continue;
+        }
+        const DbStatus imported = db->ImportDataSet(file.data_set, file.assets, args.replace);
+        if (!imported.ok()) {
+            s.Report(path + ": " + imported.description);
+            status = kExitFailed;
+            continue;
+        }
+        s.out() << "imported " << file.data_set.data_id << " (" << Cell(file.data_set.company_name)
+                << "): " << file.assets.size()
+                << (file.assets.size() == 1 ? " asset\n" : " assets\n");
+    }
+    return status;
+}
+
+int List(Session& s, const Arguments& args) {
+    if (args.plain.size() != 1 || args.replace || args.access_word) {
+        return s.Usage("list takes DB");
+    }
+    std::unique_ptr<AccountingDb> db = s.Open(args.plain[0], AccountingDb::Mode::ReadOnly);
+    if (!db) {
+        return kExitFailed;
+    }
+    std::vector<hostlib::DataSetRow> rows;
+    if (const DbStatus status = db->ListDataSets(&rows); !status.ok()) {
+        return s.Fail(args.plain[0] + ": " + status.description);
+    }
+    s.out() << "data_id\tcompany\tform\tperiod\tassets\n";
+    for (const hostlib::DataSetRow& row : rows) {
+        std::vector<hostlib::AssetRow> assets;
+        if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
+            return s.Fail(args.plain[0] + ": " + status.description);
+        }
+        s.out() << Cell(row.data_id) << '\t' << Cell(row.company_name) << '\t' << row.business_form
+                << '\t' << row.period_from << '-' << row.period_to << '\t' << assets.size() << '\n';
+    }
+    return kExitOk;
+}
+
+int Export(Session& s, const Arguments& args) {
+    if (args.plain.size() != 2 || args.replace || args.access_word) {
+        return s.Usage("export takes DB and DATA_ID");
+    }
+    std::unique_ptr<AccountingDb> db = s.Open(args.plain[0], AccountingDb::Mode::ReadOnly);
+    if (!db) {
+        return kExitFailed;
+    }
+    DataSetFile file;
+    const std::string& id = args.plain[1];
+    if (const DbStatus status = db->LoadDataSet(id, &file.data_set); !status.ok()) {
+        return s.Fail(args.plain[0] + ": " + status.description);
+    }
+    if (const DbStatus status = db->LoadAssets(id, &file.assets); !status.ok()) {
+        return s.Fail(args.plain[0] + ": " + status.description);
+    }
+    const WriteResult written = WriteDataSetJson(file);
+    if (!written.ok()) {
+        return s.Fail("data set " + id + ": " + written.error);
+    }
+    s.out() << written.json;
+    return kExitOk;
+}
+
+int Remove(Session& s, const Arguments& args) {
+    if (args.plain.size() != 2 || args.replace || args.access_word) {
+        return s.Usage("remove takes DB and DATA_ID");
+    }
+    std::unique_ptr<AccountingDb> db = s.Open(args.plain[0], AccountingDb::Mode::ReadWrite);
+    if (!db) {
+        return kExitFailed;
+    }
+    if (const DbStatus status = db->RemoveDataSet(args.plain[1]); !status.ok()) {
+        return s.Fail(args.plain[0] + ": " + status.description);
+    }
+    s.out() << "removed " << args.plain[1] << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Session s(out, err);
+    if (args.empty()) {
+        return s.Usage("no command given");
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << kUsage << "\n" << kHelp;
+        return kExitOk;
+    }
+
+    Arguments parsed;
+    bool options_end = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_end || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            parsed.plain.push_back(arg);
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--replace") {
+            parsed.replace = true;
+        } else if (arg == "--access-word") {
+            if (i + 1 == args.size()) {
+                return s.Usage("--access-word needs a WORD");
+            }
+            parsed.access_word = args[++i];
+        } else if (arg.starts_with("--access-word=")) {
+            parsed.access_word = arg.substr(std::string_view("--access-word=").size());
+        } else if (arg == "--help") {
+            out << kUsage << "\n" << kHelp;
+            return kExitOk;
+        } else {
+            // Only the option's name: a mistyped "--access-wrd=WORD" must not show the word.
+            return s.Usage("unknown option " + arg.substr(0, arg.find('=')));
+        }
+    }
+    if (parsed.access_word && command != "create") {
+        return s.Usage("--access-word belongs to create only");
+    }
+
+    if (command == "create") {
+        return Create(s, parsed);
+    }
+    if (command == "import") {
+        return Import(s, parsed);
+    }
+    if (command == "list") {
+        return List(s, parsed);
+    }
+    if (command == "export") {
+        return Export(s, parsed);
+    }
+    if (command == "remove") {
+        return Remove(s, parsed);
+    }
+    return s.Usage("unknown command " + Cell(command));
+}
+
+}  // namespace kavjet

@@ -1,0 +1,629 @@
+#include "kavjet/dataset_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+
+namespace kavjet {
+namespace {
+
+using hostlib::AssetField;
+using hostlib::FieldType;
+using hostlib::FieldValue;
+using nlohmann::json;
+
+// The data-set keys in file order. Their values are checked with the same CheckFieldValue as
+// the asset fields, through a field description of the record field that holds them; only
+// type and width matter for the check.
+struct DataSetKey {
+    std::string_view name;
+    FieldType type;
+    std::uint16_t width;  // text: bytes including the NUL
+};
+constexpr DataSetKey kDataId{"data_id", FieldType::Text, sizeof(S_KANRI2::data_id)};
+constexpr DataSetKey kCompanyName{"company_name", FieldType::Text, sizeof(S_KANRI::company_name)};
+constexpr DataSetKey kBusinessForm{"business_form", FieldType::Int16, 2};
+constexpr DataSetKey kPeriodFrom{"period_from", FieldType::Date, 4};
+constexpr DataSetKey kPeriodTo{"period_to", FieldType::Date, 4};
+constexpr DataSetKey kRoundingCode{"rounding_code", FieldType::Int16, 2};
+constexpr DataSetKey kKindName{"kind_names", FieldType::Text, kKindNameWidth};
+constexpr DataSetKey kMemberCode{"member_code", FieldType::Text, sizeof(S_ENV::member_code)};
+constexpr std::string_view kAssetsKey = "assets";
+constexpr std::string_view kFileKeys[] = {kDataId.name,     kCompanyName.name, kBusinessForm.name,
+                                          kPeriodFrom.name, kPeriodTo.name,    kRoundingCode.name,
+                                          kKindName.name,   kMemberCode.name,  kAssetsKey};
+
+AssetField FieldOf(const DataSetKey& key) {
+    return AssetField{key.name, hostlib::RecordKind::Genka, key.type, 0, key.width};
+}
+
+bool IsIntegerType(FieldType type) {
+    return type == FieldType::Int8 || type == FieldType::Int16 || type == FieldType::Int32 ||
+           type == FieldType::Date;
+}
+bool IsRealType(FieldType type) {
+    return type == FieldType::Float || type == FieldType::Double;
+}
+
+// Text for display in a message: control characters would garble the terminal.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+// A JSON value as a message shows it: its JSON text, cut (at a character boundary) when long.
+// A non-empty array or object shows as […] or {…}: its content is beside the point, and
+// writing it out would recurse as deep as the file nests.
+std::string ShowValue(const json& value) {
+    if (value.is_structured() && !value.empty()) {
+        return value.is_array() ? "[…]" : "{…}";
+    }
+    constexpr std::size_t kLimit = 60;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() <= kLimit) {
+        return text;
+    }
+    std::size_t cut = kLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    text.resize(cut);
+    return text + "…";
+}
+
+// Where a fault lies: the data set itself, or one of its assets.
+struct Place {
+    std::optional<std::size_t> asset;
+    std::string asset_name;  // empty when the asset has no name text
+};
+
+Place AssetPlace(std::size_t index, const json& asset) {
+    Place place{index, {}};
+    if (asset.is_object()) {
+        const auto name = asset.find("name");
+        if (name != asset.end() && name->is_string()) {
+            place.asset_name = Printable(name->get_ref<const std::string&>());
+        }
+    }
+    return place;
+}
+
+// Gathers the messages of one file, in the one message form.
+class Faults {
+public:
+    explicit Faults(std::string_view source) : source_(Printable(source)) {}
+
+    // what: "VALUE REASON" or "REASON"; key: the key as shown (already quoted), or empty.
+    void Add(const Place& place, std::string_view key, std::string_view what) {
+        ++count_;
+        if (lines_.size() >= kMaxReportedErrors) {
+            return;
+        }
+        std::string line = source_ + ": ";
+        if (place.asset) {
+            line += "assets[" + std::to_string(*place.asset) + "]";
+            if (!place.asset_name.empty()) {
+                line += " (" + place.asset_name + ")";
+            }
+            line += ": ";
+        }
+        if (!key.empty()) {
+            line += std::string(key) + ": ";
+        }
+        line += what;
+        lines_.push_back(std::move(line));
+    }
+    void AddValue(const Place& place, std::string_view key, const json& value,
+                  std::string_view reason) {
+        Add(place, key, ShowValue(value) + " " + std::string(reason));
+    }
+
+    bool empty() const { return count_ == 0; }
+    std::vector<std::string> Take() {
+        if (count_ > lines_.size()) {
+            lines_.push_back(source_ + ": " + std::to_string(count_ - lines_.size()) +
+                             " further faults not shown");
+        }
+        return std::move(lines_);
+    }
+
+private:
+    std::string source_;
+    std::vector<std::string> lines_;
+    std::size_t count_ = 0;
+};
+
+std::string Quoted(std::string_view key) {
+    return "\"" + Printable(key) + "\"";
+}
+
+// Watches the parser for a key given twice in one object (the parsed document would silently
+// keep the last one), and keeps track of where it stands, so that faults found while parsing
+// name the asset (by index, inside the assets array) and the key.
+class ParseWatch {
+public:
+    // The file nests three levels (the data set, its assets, one asset); a document nested
+    // much deeper is refused while it is read, before it costs memory or stack.
+    static constexpr std::size_t kMaxNesting = 32;
+    struct TooDeep {};
+
+    // A key given twice, or where the parser stands.
+    struct KeyPlace {
+        std::optional<std::size_t> asset;
+        std::string key;
+    };
+
+    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                if (frames_.size() >= kMaxNesting) {
+                    throw TooDeep{};
+                }
+                CountElement();
+                frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, 0});
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                frames_.pop_back();
+                break;
+            case json::parse_event_t::key: {
+                Frame& frame = frames_.back();
+                frame.key = parsed.get<std::string>();
+                if (!frame.keys.insert(frame.key).second) {
+                    duplicates_.push_back({CurrentAsset(), frame.key});
+                }
+                break;
+            }
+            case json::parse_event_t::value:
+                CountElement();
+                break;
+        }
+        return true;
+    }
+
+    const std::vector<KeyPlace>& duplicates() const { return duplicates_; }
+
+    // Where the parser stands: the asset (inside "assets") and the key of the innermost
+    // object being read (empty at the top or before its first key).
+    KeyPlace Position() const {
+        const std::optional<std::size_t> asset = CurrentAsset();
+        const std::size_t outermost = asset ? 2 : 0;  // inside an asset, only its own keys
+        for (std::size_t i = frames_.size(); i > outermost; --i) {
+            if (frames_[i - 1].object) {
+                return {asset, frames_[i - 1].key};
+            }
+        }
+        return {asset, {}};
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::set<std::string> keys;  // objects: the keys seen so far
+        std::string key;             // objects: the key being read
+        std::size_t elements;        // arrays: elements begun so far
+    };
+
+    void CountElement() {
+        if (!frames_.empty() && !frames_.back().object) {
+            ++frames_.back().elements;
+        }
+    }
+    // The asset being read, when the parser is inside top-level "assets"[i].
+    std::optional<std::size_t> CurrentAsset() const {
+        if (frames_.size() >= 3 && frames_[0].object && frames_[0].key == kAssetsKey &&
+            !frames_[1].object && frames_[1].elements > 0) {
+            return frames_[1].elements - 1;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<Frame> frames_;
+    std::vector<KeyPlace> duplicates_;
+};
+
+// The JSON value as the field's stored value, or the reason its JSON type does not suit.
+// Integer fields take JSON integers only: 7.0 is refused, not converted.
+std::variant<FieldValue, std::string> ToFieldValue(const json& value, FieldType type) {
+    if (IsIntegerType(type)) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::string("is far outside the range of any integer field");
+        }
+        if (value.is_number_integer()) {
+            return FieldValue{value.get<std::int64_t>()};
+        }
+        return std::string("is not an integer");
+    }
+    if (IsRealType(type)) {
+        if (!value.is_number()) {
+            return std::string("is not a number");
+        }
+        const double d = value.get<double>();
+        if (!std::isfinite(d)) {
+            return std::string(type == FieldType::Float ? "does not fit a single-precision float"
+                                                        : "does not fit a double");
+        }
+        if (type == FieldType::Float && std::fabs(d) > std::numeric_limits<float>::max()) {
+            return std::string("does not fit a single-precision float");
+        }
+        return FieldValue{d};
+    }
+    if (!value.is_string()) {
+        return std::string("is not a string");
+    }
+    std::string text = value.get<std::string>();
+    if (text.find('\0') != std::string::npos) {
+        // A record text ends at its first NUL: the rest would be lost without a word.
+        return std::string("contains a NUL character (\\u0000), which a record text cannot hold");
+    }
+    return FieldValue{std::move(text)};
+}
+
+// Converts and checks one value for the field; records a fault and returns false when the
+// field cannot hold it. A float field keeps the float nearest the value, as its record does.
+bool ReadValue(const json& value, const AssetField& field, const Place& place,
+               std::string_view shown_key, Faults* faults, FieldValue* out) {
+    auto converted = ToFieldValue(value, field.type);
+    if (const auto* reason = std::get_if<std::string>(&converted)) {
+        faults->AddValue(place, shown_key, value, *reason);
+        return false;
+    }
+    FieldValue& result = std::get<FieldValue>(converted);
+    if (const auto reason = hostlib::CheckFieldValue(field, result)) {
+        faults->Add(place, shown_key, *reason);  // the library's reason shows the value itself
+        return false;
+    }
+    if (field.type == FieldType::Float) {
+        result = static_cast<double>(static_cast<float>(std::get<double>(result)));
+    }
+    *out = std::move(result);
+    return true;
+}
+
+// Reads one data-set key when present; returns false (fault recorded) when it is bad.
+template <typename T>
+bool ReadDataSetKey(const json& root, const DataSetKey& key, Faults* faults, T* out) {
+    const auto it = root.find(key.name);
+    if (it == root.end()) {
+        return true;
+    }
+    FieldValue value;
+    if (!ReadValue(*it, FieldOf(key), Place{}, Quoted(key.name), faults, &value)) {
+        return false;
+    }
+    *out = std::get<T>(std::move(value));
+    return true;
+}
+
+void ReadKindNames(const json& root, Faults* faults, hostlib::DataSetRow* row) {
+    const auto it = root.find(kKindName.name);
+    if (it == root.end()) {
+        return;
+    }
+    if (!it->is_array()) {
+        faults->AddValue(Place{}, Quoted(kKindName.name), *it, "is not an array");
+        return;
+    }
+    if (it->size() > row->kind_names.size()) {
+        faults->Add(Place{}, Quoted(kKindName.name),
+                    "has " + std::to_string(it->size()) + " entries, at most " +
+                        std::to_string(row->kind_names.size()) + " are allowed");
+        return;
+    }
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        FieldValue value;
+        const std::string shown = Quoted(kKindName.name) + "[" + std::to_string(i) + "]";
+        if (ReadValue((*it)[i], FieldOf(kKindName), Place{}, shown, faults, &value)) {
+            row->kind_names[i] = std::get<std::string>(std::move(value));
+        }
+    }
+}
+
+void ReadDataSet(const json& root, Faults* faults, hostlib::DataSetRow* row) {
+    for (const auto& [key, value] : root.items()) {
+        bool known = false;
+        for (const std::string_view name : kFileKeys) {
+            known = known || name == key;
+        }
+        if (!known) {
+            faults->Add(Place{}, Quoted(key), "unknown key");
+        }
+    }
+    const auto id = root.find(kDataId.name);
+    if (id == root.end()) {
+        faults->Add(Place{}, Quoted(kDataId.name), "is missing; every data set needs its key");
+    } else if (ReadDataSetKey(root, kDataId, faults, &row->data_id) && row->data_id.empty()) {
+        faults->AddValue(Place{}, Quoted(kDataId.name), *id,
+                         "is empty; every data set needs its key");
+    }
+    ReadDataSetKey(root, kCompanyName, faults, &row->company_name);
+    ReadDataSetKey(root, kBusinessForm, faults, &row->business_form);
+    ReadDataSetKey(root, kPeriodFrom, faults, &row->period_from);
+    ReadDataSetKey(root, kPeriodTo, faults, &row->period_to);
+    ReadDataSetKey(root, kRoundingCode, faults, &row->rounding_code);
+    ReadKindNames(root, faults, row);
+    ReadDataSetKey(root, kMemberCode, faults, &row->member_code);
+}
+
+void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
+    for (const auto& [key, value] : asset.items()) {
+        if (hostlib::FindAssetField(key) == nullptr) {
+            faults->Add(place, Quoted(key), "unknown key");
+        }
+    }
+    const auto fields = hostlib::AssetFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto it = asset.find(fields[i].name);
+        if (it != asset.end()) {
+            ReadValue(*it, fields[i], place, Quoted(fields[i].name), faults, &row->values[i]);
+        }
+    }
+}
+
+void ReadAssets(const json& root, Faults* faults, std::vector<hostlib::AssetRow>* rows) {
+    const auto it = root.find(kAssetsKey);
+    if (it == root.end()) {
+        return;
+    }
+    if (!it->is_array()) {
+        faults->AddValue(Place{}, Quoted(kAssetsKey), *it, "is not an array");
+        return;
+    }
+    rows->reserve(it->size());
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const json& asset = (*it)[i];
+        if (!asset.is_object()) {
+            faults->AddValue(Place{i, {}}, {}, asset, "is not an object");
+            continue;
+        }
+        hostlib::AssetRow row;
+        ReadAsset(asset, AssetPlace(i, asset), faults, &row);
+        rows->push_back(std::move(row));
+    }
+}
+
+// The parse error's text without nlohmann's "[json.exception...] " tag.
+std::string ParseErrorText(const json::parse_error& error) {
+    std::string_view text = error.what();
+    if (!text.empty() && text.front() == '[') {
+        const auto end = text.find("] ");
+        if (end != std::string_view::npos) {
+            text.remove_prefix(end + 2);
+        }
+    }
+    return std::string(text);
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+template <typename T>
+std::string FormatReal(T value) {
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    if (value == 0) {
+        return std::signbit(value) ? "-0.0" : "0";
+    }
+    char buffer[128];
+    const T magnitude = std::fabs(value);
+    const bool plain = magnitude >= static_cast<T>(1e-4) && magnitude < static_cast<T>(1e15);
+    const auto result =
+        plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+              : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// A JSON string literal of UTF-8 text; false when the text is not valid UTF-8.
+bool AppendString(std::string_view text, std::string* out) {
+    try {
+        *out += json(std::string(text)).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
+}
+
+class Writer {
+public:
+    void Raw(std::string_view text) { out_ += text; }
+    void Key(std::string_view indent, std::string_view key) {
+        out_ += indent;
+        out_ += '"';
+        out_ += key;
+        out_ += "\": ";
+    }
+    void Text(std::string_view text, std::string_view what) {
+        if (!AppendString(text, &out_)) {
+            Fail(std::string(what) + " is not valid UTF-8 text");
+        }
+    }
+    void Value(const FieldValue& value, const AssetField& field, std::string_view what) {
+        if (const auto* n = std::get_if<std::int64_t>(&value)) {
+            out_ += std::to_string(*n);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            const std::string text = field.type == FieldType::Float
+                                         ? FormatFloat(static_cast<float>(*d))
+                                         : FormatDouble(*d);
+            if (text.empty()) {
+                Fail(std::string(what) + " is not a finite number");
+            }
+            out_ += text;
+        } else {
+            Text(std::get<std::string>(value), what);
+        }
+    }
+    void Fail(std::string error) {
+        if (error_.empty()) {
+            error_ = std::move(error);
+        }
+    }
+
+    WriteResult Finish() {
+        if (!error_.empty()) {
+            return {{}, std::move(error_)};
+        }
+        return {std::move(out_), {}};
+    }
+
+private:
+    std::string out_;
+    std::string error_;
+};
+
+}  // namespace
+
+ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
+    Faults faults(source);
+    ParseWatch watch;
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end(),
+                           [&watch](int depth, json::parse_event_t event, json& parsed) {
+                               return watch(depth, event, parsed);
+                           });
+    } catch (const json::parse_error& error) {
+        faults.Add(
+            Place{}, {},
+            "invalid JSON at byte " + std::to_string(error.byte) + ": " + ParseErrorText(error));
+        return {std::nullopt, faults.Take()};
+    } catch (const ParseWatch::TooDeep&) {
+        const ParseWatch::KeyPlace at = watch.Position();
+        faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
+                   "values nested more than " + std::to_string(ParseWatch::kMaxNesting) +
+                       " levels deep; a data-set file nests three");
+        return {std::nullopt, faults.Take()};
+    } catch (const json::out_of_range& error) {
+        // A number beyond the range of a double (1e400), named where the parser stood.
+        const ParseWatch::KeyPlace at = watch.Position();
+        const std::string_view what = error.what();
+        const auto open = what.find('\'');
+        const std::string number = open == std::string_view::npos || what.back() != '\''
+                                       ? std::string("a number")
+                                       : std::string(what.substr(open + 1, what.size() - open - 2));
+        faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
+                   number + " is beyond the range of a double");
+        return {std::nullopt, faults.Take()};
+    }
+    if (!root.is_object()) {
+        faults.AddValue(Place{}, {}, root, "is not a JSON object; a data-set file is one object");
+        return {std::nullopt, faults.Take()};
+    }
+    for (const auto& duplicate : watch.duplicates()) {
+        Place place;
+        if (duplicate.asset) {
+            const json& assets = root[std::string(kAssetsKey)];
+            place = *duplicate.asset < assets.size()
+                        ? AssetPlace(*duplicate.asset, assets[*duplicate.asset])
+                        : Place{duplicate.asset, {}};
+        }
+        faults.Add(place, Quoted(duplicate.key), "duplicate key; each key may appear once");
+    }
+
+    DataSetFile file;
+    ReadDataSet(root, &faults, &file.data_set);
+    ReadAssets(root, &faults, &file.assets);
+    if (faults.empty()) {
+        // The library's own view of the data set, so that nothing it refuses gets through.
+        const hostlib::DbStatus status = hostlib::CheckDataSet(file.data_set);
+        if (!status.ok()) {
+            faults.Add(Place{}, {}, status.description);
+        }
+    }
+    if (!faults.empty()) {
+        return {std::nullopt, faults.Take()};
+    }
+    return {std::move(file), {}};
+}
+
+ParseResult ReadDataSetFile(const std::string& path) {
+    const std::optional<std::string> text = platform::ReadFile(path);
+    if (!text) {
+        Faults faults(path);
+        faults.Add(Place{}, {}, "cannot be read");
+        return {std::nullopt, faults.Take()};
+    }
+    return ParseDataSetJson(*text, path);
+}
+
+WriteResult WriteDataSetJson(const DataSetFile& file) {
+    const hostlib::DataSetRow& row = file.data_set;
+    Writer w;
+    constexpr std::string_view kTop = "  ";
+    w.Raw("{\n");
+    w.Key(kTop, kDataId.name);
+    w.Text(row.data_id, kDataId.name);
+    w.Raw(",\n");
+    w.Key(kTop, kCompanyName.name);
+    w.Text(row.company_name, kCompanyName.name);
+    w.Raw(",\n");
+    const std::pair<std::string_view, std::int64_t> numbers[] = {
+        {kBusinessForm.name, row.business_form},
+        {kPeriodFrom.name, row.period_from},
+        {kPeriodTo.name, row.period_to},
+        {kRoundingCode.name, row.rounding_code}};
+    for (const auto& [name, value] : numbers) {
+        w.Key(kTop, name);
+        w.Raw(std::to_string(value));
+        w.Raw(",\n");
+    }
+    w.Key(kTop, kKindName.name);
+    w.Raw("[");
+    for (std::size_t i = 0; i < row.kind_names.size(); ++i) {
+        w.Raw(i == 0 ? "" : ", ");
+        w.Text(row.kind_names[i], kKindName.name);
+    }
+    w.Raw("],\n");
+    w.Key(kTop, kMemberCode.name);
+    w.Text(row.member_code, kMemberCode.name);
+    w.Raw(",\n");
+
+    w.Key(kTop, kAssetsKey);
+    if (file.assets.empty()) {
+        w.Raw("[]\n}\n");
+        return w.Finish();
+    }
+    w.Raw("[\n");
+    const auto fields = hostlib::AssetFields();
+    for (std::size_t a = 0; a < file.assets.size(); ++a) {
+        const hostlib::AssetRow& asset = file.assets[a];
+        if (asset.values.size() != fields.size()) {
+            w.Fail("assets[" + std::to_string(a) + "] does not hold one value per field");
+            break;
+        }
+        w.Raw("    {\n");
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            w.Key("      ", fields[i].name);
+            w.Value(asset.values[i], fields[i],
+                    "assets[" + std::to_string(a) + "]." + std::string(fields[i].name));
+            w.Raw(i + 1 < fields.size() ? ",\n" : "\n");
+        }
+        w.Raw(a + 1 < file.assets.size() ? "    },\n" : "    }\n");
+    }
+    w.Raw("  ]\n}\n");
+    return w.Finish();
+}
+
+std::string FormatFloat(float value) {
+    return FormatReal(value);
+}
+std::string FormatDouble(double value) {
+    return FormatReal(value);
+}
+
+}  // namespace kavjet

@@ -1,0 +1,68 @@
+// The data-set file: one data set and its ledger assets as UTF-8 JSON, the format kavjet
+// imports and exports. Reading is all or nothing: a file with any fault yields no rows, only
+// messages; the field-level checks are hostlib's own (CheckFieldValue, CheckDataSet), so the
+// tool never takes what the database would refuse.
+//
+// A missing key reads as 0 or empty; `kind_names` may list fewer than twelve names (the rest
+// are empty) and is always written with twelve. Integer fields take JSON integers only (7.0
+// is refused); real fields take any number.
+//
+// Errors: every message is one line "SOURCE: [assets[I] (NAME): ]"KEY": PROBLEM", SOURCE
+// being the file's name as given and PROBLEM a phrase that shows the offending value where it
+// helps; faults of the whole file omit the parts they lack.
+// Rounding: a `rate` (a float field) is rounded to the nearest float when read, and written
+// as the shortest text that reads back as that float; doubles as the shortest text that
+// reads back as the same double.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostlib/accounting_db.h"
+
+namespace kavjet {
+
+// The content of one data-set file.
+struct DataSetFile {
+    hostlib::DataSetRow data_set;
+    std::vector<hostlib::AssetRow> assets;
+    bool operator==(const DataSetFile&) const = default;
+};
+
+// The outcome of reading a data-set file.
+struct ParseResult {
+    std::optional<DataSetFile> file;  // set only when errors is empty
+    std::vector<std::string> errors;  // one message a line, in the form above
+
+    bool ok() const { return errors.empty(); }
+};
+
+// Parses the JSON text of a data-set file; source names the file in the messages.
+// At most kMaxReportedErrors faults are described, followed by a line saying more exist.
+ParseResult ParseDataSetJson(std::string_view text, std::string_view source);
+inline constexpr std::size_t kMaxReportedErrors = 20;
+
+// Reads and parses the file at path (named as given in the messages); a file that cannot be
+// read is one error.
+ParseResult ReadDataSetFile(const std::string& path);
+
+// The outcome of writing a data set as JSON.
+struct WriteResult {
+    std::string json;   // the whole file, ending in a line feed; empty on error
+    std::string error;  // why it could not be written (a value JSON cannot hold)
+
+    bool ok() const { return error.empty(); }
+};
+
+// Writes every key of the data set in the file order (data-set keys, then each asset's keys
+// in AssetFields() order), so that parsing the text gives the same rows back.
+WriteResult WriteDataSetJson(const DataSetFile& file);
+
+// Shortest decimal texts that read back as the same float / double; plain notation for
+// magnitudes from 1e-4 up to 1e15, exponent notation outside. Non-finite values give "".
+std::string FormatFloat(float value);
+std::string FormatDouble(double value);
+
+}  // namespace kavjet
