@@ -68,44 +68,37 @@ short CJetAccessCheck::CheckFile(const char* path) const {
     return platform::FileExists(full) ? kJetOk : kJetNoFile;
 }
 
-short CJetAccessRead::ReadKanri(S_KANRI* kanri) {
-    if (kanri == nullptr) {
+namespace {
+
+// Packs one control record of the chosen data set: exactly one of the pointers is the
+// caller's record, the others are null.
+short ReadControlRecord(const JetState& s, const void* record, S_KANRI* kanri, S_KANRI2* kanri2,
+                        S_KANRI3* kanri3, S_ENV* env) {
+    if (record == nullptr) {
         return kJetBadArgument;
     }
-    if (!state().DataSetOpen()) {
+    if (!s.DataSetOpen()) {
         return kJetNotOpen;
     }
-    return hostlib::PackDataSet(state().data_set, kanri, nullptr, nullptr, nullptr).code;
+    return hostlib::PackDataSet(s.data_set, kanri, kanri2, kanri3, env).code;
+}
+
+}  // namespace
+
+short CJetAccessRead::ReadKanri(S_KANRI* kanri) {
+    return ReadControlRecord(state(), kanri, kanri, nullptr, nullptr, nullptr);
 }
 
 short CJetAccessRead::ReadKanri2(S_KANRI2* kanri2) {
-    if (kanri2 == nullptr) {
-        return kJetBadArgument;
-    }
-    if (!state().DataSetOpen()) {
-        return kJetNotOpen;
-    }
-    return hostlib::PackDataSet(state().data_set, nullptr, kanri2, nullptr, nullptr).code;
+    return ReadControlRecord(state(), kanri2, nullptr, kanri2, nullptr, nullptr);
 }
 
 short CJetAccessRead::ReadKanri3(S_KANRI3* kanri3) {
-    if (kanri3 == nullptr) {
-        return kJetBadArgument;
-    }
-    if (!state().DataSetOpen()) {
-        return kJetNotOpen;
-    }
-    return hostlib::PackDataSet(state().data_set, nullptr, nullptr, kanri3, nullptr).code;
+    return ReadControlRecord(state(), kanri3, nullptr, nullptr, kanri3, nullptr);
 }
 
 short CJetAccessRead::ReadEnv(S_ENV* env) {
-    if (env == nullptr) {
-        return kJetBadArgument;
-    }
-    if (!state().DataSetOpen()) {
-        return kJetNotOpen;
-    }
-    return hostlib::PackDataSet(state().data_set, nullptr, nullptr, nullptr, env).code;
+    return ReadControlRecord(state(), env, nullptr, nullptr, nullptr, env);
 }
 
 short CJetAccessRead::ReadGenkaHoCode(S_GENKA* genka, S_GENKAHO* genkaho) {

@@ -71,17 +71,6 @@ private:
     std::ostream& err_;
 };
 
-// Text for one field of a tab-separated line: tabs and line breaks would split it.
-std::string Cell(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = ' ';
-        }
-    }
-    return out;
-}
 
 int Create(Session& s, const Arguments& args) {
     if (args.plain.size() != 1 || args.replace) {
@@ -137,7 +126,7 @@ int Import(Session& s, const Arguments& args) {
             status = kExitFailed;
             continue;
         }
-        s.out() << "imported " << file.data_set.data_id << " (" << Cell(file.data_set.company_name)
+        s.out() << "imported " << file.data_set.data_id << " (" << Printable(file.data_set.company_name)
                 << "): " << file.assets.size()
                 << (file.assets.size() == 1 ? " asset\n" : " assets\n");
     }
@@ -162,7 +151,7 @@ int List(Session& s, const Arguments& args) {
         if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
             return s.Fail(args.plain[0] + ": " + status.description);
         }
-        s.out() << Cell(row.data_id) << '\t' << Cell(row.company_name) << '\t' << row.business_form
+        s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t' << row.business_form
                 << '\t' << row.period_from << '-' << row.period_to << '\t' << assets.size() << '\n';
     }
     return kExitOk;
@@ -264,7 +253,7 @@ int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "remove") {
         return Remove(s, parsed);
     }
-    return s.Usage("unknown command " + Cell(command));
+    return s.Usage("unknown command " + Printable(command));
 }
 
 }  // namespace kavjet

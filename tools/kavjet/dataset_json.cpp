@@ -52,17 +52,6 @@ bool IsRealType(FieldType type) {
     return type == FieldType::Float || type == FieldType::Double;
 }
 
-// Text for display in a message: control characters would garble the terminal.
-std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = ' ';
-        }
-    }
-    return out;
-}
 
 // A JSON value as a message shows it: its JSON text, cut (at a character boundary) when long.
 // A non-empty array or object shows as […] or {…}: its content is beside the point, and
@@ -487,6 +476,17 @@ private:
 };
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return out;
+}
 
 ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
     Faults faults(source);

@@ -62,6 +62,10 @@ WriteResult WriteDataSetJson(const DataSetFile& file);
 
 // Shortest decimal texts that read back as the same float / double; plain notation for
 // magnitudes from 1e-4 up to 1e15, exponent notation outside. Non-finite values give "".
+// The text with control characters (which would garble a terminal, or split a tab-separated
+// line) replaced by blanks.
+std::string Printable(std::string_view text);
+
 std::string FormatFloat(float value);
 std::string FormatDouble(double value);
 
