@@ -1,0 +1,402 @@
+// The run of the aggregator: conditions from the control records, the count and the scan of
+// the fixed-asset ledger in batches of 30, the routing of each asset record to its schedule,
+// the progress window and the hand-over to the interchange writer.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "aggregate/kavhjn_g_kai.h"
+#include "hostlib/globals.h"
+#include "hostlib/jet_access.h"
+#include "platform/text.h"
+#include "xmlout/kavhjn_g_xml.h"
+
+namespace {
+
+constexpr const char* kMsgMemory = "ﾒﾓﾘが不足しています。";
+constexpr const char* kMsgKanri = "管理ﾌｧｲﾙの読み込みに失敗しました。";
+constexpr const char* kMsgKanri3 = "管理ﾌｧｲﾙ3の読み込みに失敗しました。";
+constexpr const char* kMsgNoTarget = "対象となるデータが１件もありません。";
+constexpr const char* kMsgScanRead = "減価償却データの読み込みに失敗しました。";
+constexpr const char* kMsgGenkaHo = "固定資産補助情報の読み込みに失敗しました。";
+
+constexpr const char* kProgressCaption = "集計中";
+constexpr const char* kProgressMessage = "集計中です。お待ちください....";
+
+// A kind_no that never takes part in the aggregation.
+constexpr std::int8_t kKindNeverListed = 10;
+// The deferred-asset kind (with method 2).
+constexpr std::int8_t kKindDeferred = 8;
+// Lines per page of the straight-line and declining-balance schedules.
+constexpr std::int64_t kLinesPerPage = 5;
+
+// One batch of ledger records read into buffer; false when the library reports a failure or a
+// count outside 0 to 30 (which would reach beyond the buffer).
+bool ReadBatch(FIND_PARAM* param, void* buffer, long start, short* got) {
+    std::memset(buffer, 0, kGenkaBatchBytes);
+    *got = 0;
+    if (g_jet_access == nullptr || g_jet_access->FindGenka(param, static_cast<S_GENKA*>(buffer),
+                                                           start, kGenkaBatch, got, 0) != kJetOk) {
+        return false;
+    }
+    return *got >= 0 && *got <= kGenkaBatch;
+}
+
+}  // namespace
+
+CKavHjn_G_Kai::CKavHjn_G_Kai(platform::Hwnd parent) : parent_wnd(parent) {}
+
+CKavHjn_G_Kai::~CKavHjn_G_Kai() = default;
+
+int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
+    find_param.reset(new (std::nothrow) FIND_PARAM{});
+    if (!find_param) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return 0;
+    }
+    out_path = path;
+    function_no = function;
+
+    const std::unique_ptr<S_KANRI> kanri(new (std::nothrow) S_KANRI{});
+    if (!kanri) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return 0;
+    }
+    if (g_jet_access == nullptr || g_jet_access->ReadKanri(kanri.get()) != kJetOk) {
+        ShowMessage(kMsgKanri, platform::kMbOkExclamation);
+        return 0;
+    }
+    {
+        const std::unique_ptr<S_KANRI3> kanri3(new (std::nothrow) S_KANRI3{});
+        if (!kanri3) {
+            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            return 0;
+        }
+        if (g_jet_access->ReadKanri3(kanri3.get()) != kJetOk) {
+            ShowMessage(kMsgKanri3, platform::kMbOkExclamation);
+            return 0;
+        }
+        // The data set's setting 0, 1, 2 selects the library's rule 2 (truncate), 3 (round
+        // up), 1 (round half); another setting keeps the rule set before.
+        switch (kanri3->rounding_code) {
+            case 0:
+                round_code = 2;
+                break;
+            case 1:
+                round_code = 3;
+                break;
+            case 2:
+                round_code = 1;
+                break;
+            default:
+                break;
+        }
+    }
+
+    period_from = kanri->period_start_year * 10000 + kanri->period_start_month * 100 +
+                  kanri->period_start_day;
+    period_to =
+        kanri->period_end_year * 10000 + kanri->period_end_month * 100 + kanri->period_end_day;
+
+    // The lump-sum windows come from the first days alone: each ends the day before the next
+    // begins, whatever the length of the current period.
+    ikkatu_from[5] = period_from;
+    ikkatu_to[5] = period_to;
+    for (int i = 4; i >= 0; --i) {
+        GetPrevPeriod(ikkatu_from[i + 1], &ikkatu_from[i], &ikkatu_to[i]);
+    }
+
+    return MakeKindTable(*kanri) != 0 ? 1 : 0;
+}
+
+void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_from,
+                                  std::int32_t* prev_to) {
+    const std::int32_t year = first_day / 10000;
+    const std::int32_t month = first_day / 100 % 100;
+    const std::int32_t day = first_day % 100;
+    if (prev_from != nullptr) {
+        *prev_from = first_day - 10000;
+    }
+    if (prev_to == nullptr) {
+        return;
+    }
+    if (day != 1) {
+        *prev_to = first_day - 1;
+    } else if (month == 1) {
+        *prev_to = (year - 1) * 10000 + 1231;
+    } else {
+        const std::int32_t prev_month = month - 1;
+        std::int32_t last = 31;
+        if (prev_month == 4 || prev_month == 6 || prev_month == 9 || prev_month == 11) {
+            last = 30;
+        } else if (prev_month == 2) {
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            last = leap ? 29 : 28;
+        }
+        *prev_to = year * 10000 + prev_month * 100 + last;
+    }
+}
+
+int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
+    parent_wnd = parent;
+    std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
+    if (!writer) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return 0;
+    }
+    if (CountGenka() == 0) {
+        return 0;
+    }
+    if (!scale_dlg) {
+        const platform::CWnd parent_window(parent_wnd);
+        scale_dlg.reset(new (std::nothrow) hostlib::CScaleDlg(&parent_window));
+        if (!scale_dlg) {
+            writer.reset();
+            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            return 0;
+        }
+    }
+    scale_dlg->Init(2, 1);
+    scale_dlg->Create();
+    scale_dlg->SetWindowText(kProgressCaption);
+    scale_dlg->DispMessage(kProgressMessage);
+    scale_dlg->SetForegroundWindow();
+    for (short percent : {10, 20, 30}) {
+        scale_dlg->DispScale(percent);
+    }
+
+    int result = 0;
+    try {
+        if (ScanGenka() != 0) {
+            for (short percent : {40, 50, 60}) {
+                scale_dlg->DispScale(percent);
+            }
+            result = WriteOutput(*writer);
+            if (result == 1) {
+                for (short percent : {70, 80, 90, 100}) {
+                    scale_dlg->DispScale(percent);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // A schedule list that cannot grow any more: the run stops like any memory shortage.
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        result = 0;
+    }
+
+    writer.reset();
+    if (scale_dlg) {
+        scale_dlg->Term();
+        scale_dlg->DestroyWindow();
+        scale_dlg.reset();
+    }
+    return result;
+}
+
+int CKavHjn_G_Kai::WriteOutput(CKavHjn_G_XML& writer) {
+    const std::string path = out_path;  // the writer is handed a copy
+    const int written =
+        writer.WriteXml(path, function_no, &teigaku_mei, &teigaku_oth, &teiritu_mei, &teiritu_oth,
+                        &kintou_mei, &shougaku_mei, &ikkatu_mei, &ikkatu_touki);
+    return written == 1 ? 1 : 0;
+}
+
+bool CKavHjn_G_Kai::AllocBatchBuffer() {
+    if (!genka_mem) {
+        genka_mem = platform::GlobalBlock(kGenkaBatchBytes);
+    }
+    if (!genka_mem) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return false;
+    }
+    if (genka_mem.Lock() == nullptr) {
+        genka_mem.Reset();
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return false;
+    }
+    return true;
+}
+
+void CKavHjn_G_Kai::FreeBatchBuffer() {
+    genka_mem.Reset();
+}
+
+namespace {
+
+// Releases the batch buffer on every way out of a pass, an exception included.
+class BatchRelease {
+public:
+    explicit BatchRelease(platform::GlobalBlock& block) : block_(block) {}
+    ~BatchRelease() { block_.Reset(); }
+    BatchRelease(const BatchRelease&) = delete;
+    BatchRelease& operator=(const BatchRelease&) = delete;
+
+private:
+    platform::GlobalBlock& block_;
+};
+
+}  // namespace
+
+int CKavHjn_G_Kai::CountGenka() {
+    if (!find_param) {
+        find_param.reset(new (std::nothrow) FIND_PARAM{});
+        if (!find_param) {
+            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            return 0;
+        }
+    }
+    if (!AllocBatchBuffer()) {
+        return 0;
+    }
+    const BatchRelease release(genka_mem);
+
+    *find_param = FIND_PARAM{};
+    find_param->search_kind = 1;
+    find_param->field_from = 15;
+    find_param->field_to = 27;
+    find_param->range_from = 0.0;
+    find_param->range_to = 99999999999.0;
+
+    const auto* records = static_cast<const S_GENKA*>(genka_mem.address());
+    long start = 0;
+    short got = 0;
+    do {
+        if (!ReadBatch(find_param.get(), genka_mem.address(), start, &got)) {
+            FreeBatchBuffer();
+            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            return 0;
+        }
+        for (short i = 0; i < got; ++i) {
+            if (records[i].kind_no != kKindNeverListed) {
+                ++target_count;
+            }
+        }
+        start += got;
+    } while (got == kGenkaBatch);
+    FreeBatchBuffer();
+
+    if (target_count == 0) {
+        ShowMessage(kMsgNoTarget, platform::kMbOkExclamation);
+        return 0;
+    }
+    return 1;
+}
+
+int CKavHjn_G_Kai::ScanGenka() {
+    if (!find_param) {  // CountGenka has not set the search up
+        ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
+        return 0;
+    }
+    if (!AllocBatchBuffer()) {
+        return 0;
+    }
+    const BatchRelease release(genka_mem);
+
+    std::int64_t teigaku_count = 0;
+    std::int64_t teiritu_count = 0;
+    handled_count = 0;
+    auto* records = static_cast<S_GENKA*>(genka_mem.address());
+    S_GENKAHO genkaho{};
+    long start = 0;
+    short got = 0;
+    do {
+        if (!ReadBatch(find_param.get(), genka_mem.address(), start, &got)) {
+            FreeBatchBuffer();
+            ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
+            return 0;
+        }
+        const long batch_start = start;
+        start += got;
+        for (short i = 0; i < got; ++i) {
+            // Records beyond those counted (a ledger grown since the count) are not taken,
+            // in this batch or a later one.
+            if (handled_count >= target_count) {
+                break;
+            }
+            S_GENKA& genka = records[i];
+            if (genka.kind_no == kKindNeverListed) {
+                continue;
+            }
+            genkaho = S_GENKAHO{};
+            if (g_jet_access->ReadGenkaHoCode(&genka, &genkaho) != kJetOk) {
+                FreeBatchBuffer();
+                ShowMessage(kMsgGenkaHo, platform::kMbOkExclamation);
+                return 0;
+            }
+            current_record_no = batch_start + i + 1;
+            if (!RouteGenka(genka, genkaho, &teigaku_count, &teiritu_count)) {
+                FreeBatchBuffer();
+                ShowMessage(field_error, platform::kMbOkExclamation);
+                return 0;
+            }
+            ++handled_count;
+        }
+    } while (got == kGenkaBatch);
+
+    TrimIkkatuMei(ikkatu_mei);
+    FreeBatchBuffer();
+    // The builders append; the kind order is made once here, in linear time.
+    SortLinesByKind(teigaku_mei);
+    SortLinesByKind(teiritu_mei);
+    return 1;
+}
+
+bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
+                               std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
+    // Straight-line and declining-balance records are tested once; one that is rejected
+    // reaches no other schedule.
+    if (genka.method == 1 || genka.method == 0) {
+        if (IsTargetGenka(genka, genkaho) != 1) {
+            return true;
+        }
+        if (genka.method == 1) {
+            ++*teigaku_count;
+            MakeTeigakuMei(genka, genkaho, teigaku_mei);
+            if (field_error.empty() && *teigaku_count % kLinesPerPage == 1) {
+                MakeTeigakuOth(genka, genkaho, teigaku_oth);
+            }
+        } else {
+            ++*teiritu_count;
+            MakeTeirituMei(genka, genkaho, teiritu_mei);
+            if (field_error.empty() && *teiritu_count % kLinesPerPage == 1) {
+                MakeTeirituOth(genka, genkaho, teiritu_oth);
+            }
+        }
+    } else if (genka.method == 2 && genka.lump_sum == 0 && genka.kind_no == kKindDeferred) {
+        if (genka.status != 2) {
+            MakeKintouMei(genka, genkaho, kintou_mei);
+        }
+    } else if (genka.method == 3) {
+        if (genka.status != 2) {
+            MakeShougakuMei(genka, genkaho, shougaku_mei);
+        }
+    } else if (genka.method == 2 && genka.lump_sum == 1 && genka.months_used != 0) {
+        MakeIkkatuMei(genka, genkaho, ikkatu_mei, ikkatu_touki);
+    }
+    return field_error.empty();
+}
+
+int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho) const {
+    if (genka.status == 2 && (genkaho.new_method_flag == 1 ||
+                              (genkaho.new_method_flag == 0 && genkaho.old_method_state == 2))) {
+        return 0;
+    }
+    if (period_from <= genka.acquire_date && genka.acquire_date <= period_to) {
+        return 1;
+    }
+    // An older asset is listed only while its book value at the start is at least 2 yen.
+    return genka.opening_book_value < 2.0 ? 0 : 1;
+}
+
+void CKavHjn_G_Kai::ShowMessage(std::string_view text, platform::MbStyle style) const {
+    platform::MessageBox(parent_wnd, text, kKavCaption, style);
+}
+
+void CKavHjn_G_Kai::FieldDoesNotFit(const S_GENKA& genka, std::string_view field) {
+    if (!field_error.empty()) {
+        return;
+    }
+    const std::string name = platform::Cp932ToUtf8Lossy(platform::FieldText(genka.name));
+    field_error = "出力できない値があります。\n資産：" + std::to_string(current_record_no) +
+                  "件目「" + name + "」\n項目：" + std::string(field);
+}

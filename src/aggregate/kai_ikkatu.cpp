@@ -1,0 +1,119 @@
+// Lines of the small-amount asset schedule (別表十六(七), 租税特別措置法第67条の5) and the
+// lump-sum asset schedule (別表十六(八), 法人税法施行令第133条の2: written off in equal
+// thirds over 36 months, totalled by the fiscal period of acquisition; the five periods before
+// the current one are lines, the current period goes into the totals block).
+#include <string_view>
+
+#include "aggregate/kavhjn_g_kai.h"
+#include "aggregate/line_fields.h"
+#include "hostlib/conv.h"
+#include "hostlib/globals.h"
+#include "hostlib/kaikei.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kMonthsPerPeriod = 12;
+constexpr int kWriteOffMonths = 36;
+constexpr int kInstalments = 3;
+constexpr int kEarlierPeriods = 5;
+constexpr int kWindows = 6;
+
+// The running sum held in a text field, as a number; an empty (or unreadable) field is 0.
+template <std::size_t N>
+double FieldValue(const char (&field)[N]) {
+    double value = 0.0;
+    if (!platform::FieldEmpty(field)) {
+        const std::string text(platform::FieldText(field));
+        if (g_conv->Convert(text.c_str(), &value, 0) != 0) {
+            value = 0.0;
+        }
+    }
+    return value;
+}
+
+// Adds v to the sum held in field and writes the sum back as plain digits.
+template <std::size_t N>
+void AddToField(aggregate::LineFields& fields, char (&field)[N], double v, std::string_view label) {
+    fields.Digits(field, FieldValue(field) + v, label);
+}
+
+}  // namespace
+
+int CKavHjn_G_Kai::MakeShougakuMei(const S_GENKA& genka, const S_GENKAHO& /*genkaho*/,
+                                   List<S_SHOUGAKU_MEI>& list) {
+    S_SHOUGAKU_MEI line{};
+    aggregate::LineFields fields(*this, genka);
+    if (IsStdKind(genka) == 1) {
+        fields.Text(line.kind_name, platform::FieldText(kind_table[genka.kind_no].name), "種類");
+    }
+    // The form has two name lines: what is beyond them (names of more than 32 bytes) is
+    // left off, never cut inside a character.
+    aggregate::SplitName(platform::FieldText(genka.name), line.name_1, line.name_2);
+    fields.EraYearMonth(line.era_name, line.era_year, line.era_month, genka.acquire_date);
+    fields.Digits(line.acq_cost, genka.cost, "取得価額");
+    fields.Digits(line.net_cost, genka.cost, "差引取得価額");
+    list.Add(line);
+    return 1;
+}
+
+int CKavHjn_G_Kai::MakeIkkatuMei(const S_GENKA& genka, const S_GENKAHO& /*genkaho*/,
+                                 List<S_IKKATU_MEI>& list, S_IKKATU_TOUKI& touki) {
+    aggregate::LineFields fields(*this, genka);
+    if (list.IsEmpty()) {
+        // The five earlier periods, oldest first, made with the first lump-sum asset.
+        for (int i = 0; i < kEarlierPeriods; ++i) {
+            S_IKKATU_MEI line{};
+            short year = 0;
+            short month = 0;
+            short day = 0;
+            ConvWarekiDate(ikkatu_from[i], nullptr, &year, &month, &day);
+            fields.Format(line.from_era_year, "%02d", static_cast<int>(year), "事業年度（自）");
+            fields.Format(line.from_month, "%02d", static_cast<int>(month), "事業年度（自）");
+            fields.Format(line.from_day, "%02d", static_cast<int>(day), "事業年度（自）");
+            ConvWarekiDate(ikkatu_to[i], nullptr, &year, &month, &day);
+            fields.Format(line.to_era_year, "%02d", static_cast<int>(year), "事業年度（至）");
+            fields.Format(line.to_month, "%02d", static_cast<int>(month), "事業年度（至）");
+            fields.Format(line.to_day, "%02d", static_cast<int>(day), "事業年度（至）");
+            fields.Format(line.months, "%d", kMonthsPerPeriod, "月数");
+            list.Add(line);
+        }
+        fields.Format(touki.months, "%d", kMonthsPerPeriod, "月数");
+    }
+
+    const double third =
+        g_kaikei->SuuConv(round_code, 1, genka.cost * kMonthsPerPeriod / kWriteOffMonths);
+    const double rest = genka.cost - kInstalments * third;
+    const double booked = genka.depreciation + genka.extra_depreciation;
+    for (int i = 0; i < kWindows; ++i) {
+        if (genka.acquire_date < ikkatu_from[i] || genka.acquire_date > ikkatu_to[i]) {
+            continue;
+        }
+        if (i < kEarlierPeriods) {
+            S_IKKATU_MEI line = list.GetAt(static_cast<std::size_t>(i));
+            // The last instalment takes what is left, the rounding rest included.
+            const double amount =
+                rest + third >= genka.opening_book_value ? genka.opening_book_value : third;
+            AddToField(fields, line.cost_total, genka.cost, "取得価額の合計額");
+            AddToField(fields, line.limit_total, amount, "損金算入限度額");
+            AddToField(fields, line.booked_total, booked, "損金経理額");
+            list.SetAt(static_cast<std::size_t>(i), line);
+        } else {
+            AddToField(fields, touki.cost_total, genka.cost, "取得価額の合計額");
+            AddToField(fields, touki.limit_total, third, "損金算入限度額");
+            AddToField(fields, touki.booked_total, booked, "損金経理額");
+        }
+        break;  // the windows do not overlap
+    }
+    return 1;
+}
+
+void CKavHjn_G_Kai::TrimIkkatuMei(List<S_IKKATU_MEI>& list) {
+    // Every asset counted for a period writes both sums, so a line with neither received none.
+    for (std::size_t i = list.GetCount(); i-- > 0;) {
+        const S_IKKATU_MEI& line = list.GetAt(i);
+        if (platform::FieldEmpty(line.cost_total) && platform::FieldEmpty(line.booked_total)) {
+            list.RemoveAt(i);
+        }
+    }
+}

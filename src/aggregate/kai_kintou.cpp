@@ -1,0 +1,141 @@
+// Lines of the deferred-asset schedule (別表十六(六), 繰延資産の償却額の計算に関する明細書):
+// per deferred asset the amount spent, the amortisation period in months, the months of it in
+// the current period, the ordinary limit (法人税法施行令第64条: spent x months of the period /
+// months of the amortisation period), the amount booked and its shortfall or excess.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "aggregate/kavhjn_g_kai.h"
+#include "aggregate/line_fields.h"
+#include "hostlib/globals.h"
+#include "hostlib/kaikei.h"
+#include "hostlib/ymd.h"
+#include "platform/text.h"
+
+namespace {
+
+// Public_TukiCal modes.
+constexpr short kMonthsOfPeriod = 4;
+constexpr short kMonthsToPeriodEnd = 2;
+constexpr short kMonthsFromPeriodStart = 1;
+
+constexpr int kMonthsPerYear = 12;
+
+bool LeftTheBooks(const S_GENKA& genka) {
+    return genka.status == 3 || genka.status == 4;
+}
+
+// The last day of the amortisation period of an expenditure on date over life years: the
+// month before the expenditure month, life years later, on the same day, or on that month's
+// last day when the expenditure was on the last day of its month.
+std::int64_t AmortisationEnd(std::int32_t date, std::int16_t life) {
+    std::int32_t y = date / 10000;
+    std::int32_t m = (date - y * 10000) / 100;
+    std::int32_t d = date - y * 10000 - m * 100;
+    const std::int32_t days_of_month = g_ymd->GetMaxDay(static_cast<short>(m));
+    if (m == 1) {
+        y -= 1;
+        m = 12;
+    } else {
+        m -= 1;
+    }
+    if (d == days_of_month) {
+        d = g_ymd->GetMaxDay(static_cast<short>(y), static_cast<short>(m));
+    }
+    return ((static_cast<std::int64_t>(y) + life) * 100 + m) * 100 + d;
+}
+
+// ceil(book / monthly) as the quotient truncated toward zero plus 1 when book exceeds it;
+// held within the int range (the month fields report anything wider). A monthly amount of 0
+// gives 0 months.
+int MonthsToAmortise(double book, double monthly) {
+    if (monthly == 0.0) {
+        return 0;
+    }
+    const double q = std::trunc(book / monthly);
+    const double months = book > q * monthly ? q + 1.0 : q;
+    return static_cast<int>(std::clamp(months, -1.0e6, 1.0e6));
+}
+
+}  // namespace
+
+int CKavHjn_G_Kai::MakeKintouMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
+                                 List<S_KINTOU_MEI>& list) {
+    const auto round = [this](double v) { return g_kaikei->SuuConv(round_code, 1, v); };
+    const double cost = genka.cost;
+    const double book = genka.opening_book_value;
+    const std::int16_t life = genka.life_years;
+    // Months of the amortisation period, in int: a life above 2730 years does not wrap
+    // around (the month field then reports that it does not fit).
+    const int total = life * kMonthsPerYear;
+    const int period = g_kaikei->Public_TukiCal(kMonthsOfPeriod, 0);
+    // A life of 0 (never expected in the ledger) has no amortisation period to divide by:
+    // every amount worked out per month or per year of it is then 0.
+    const auto per_total = [&](double months) {
+        return total == 0 ? 0.0 : round(months * cost / total);
+    };
+
+    int months = 0;
+    double limit = 0.0;
+    if (period_from <= genka.acquire_date && genka.acquire_date <= period_to) {
+        // Spent in the current period: from the expenditure month to the period's end (or to
+        // the month of leaving, both counted).
+        months = g_kaikei->Public_TukiCal(kMonthsToPeriodEnd, genka.acquire_date);
+        if (LeftTheBooks(genka)) {
+            months = months + 1 - g_kaikei->Public_TukiCal(kMonthsToPeriodEnd, genka.disposal_date);
+        }
+        limit = per_total(months);
+        if (genkaho.alt_cost_flag == 1 && limit > genkaho.alt_cost) {
+            limit = genkaho.alt_cost;
+        }
+    } else {
+        // Spent before (or after) the period: the full-year amount, whatever the period's
+        // length, or the months up to leaving when the asset left before the period's end.
+        months = period;
+        double amount = life == 0 ? 0.0 : round(cost / life);
+        if (LeftTheBooks(genka)) {
+            const int left = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, genka.disposal_date);
+            if (left < period) {
+                amount = per_total(left);
+                months = left;
+            }
+        }
+        limit = amount;
+        if (amount > book) {
+            // The last year of the amortisation: what is left, over the months up to the end
+            // of the amortisation period.
+            limit = book;
+            const std::int64_t end = AmortisationEnd(genka.acquire_date, life);
+            if (period_from <= end && end <= period_to) {
+                months = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, static_cast<long>(end));
+            } else {
+                // The monthly amount is that of the full amount, before the cap above.
+                months = MonthsToAmortise(book, amount / kMonthsPerYear);
+            }
+            months = std::min(months, kMonthsPerYear);
+        }
+    }
+
+    S_KINTOU_MEI line{};
+    aggregate::LineFields fields(*this, genka);
+    fields.Text(line.zokusei, "1", "属性");
+    // A name of more than two pieces goes on into name_3, the form's third name line; what
+    // is beyond that (names of more than 48 bytes) is left off, never cut inside a character.
+    aggregate::SplitName(platform::FieldText(genka.name), line.name_1, line.name_2, line.name_3);
+    fields.EraYearMonth(line.era_name, line.era_year, line.era_month, genka.acquire_date);
+    fields.Digits(line.spent, cost, "支出した金額");
+    fields.Format(line.total_months, "%d", total, "償却期間の月数");
+    fields.Format(line.period_months, "%d", months, "当期の期間に係る償却期間の月数");
+    fields.Digits(line.limit, limit, "当期分の普通償却限度額");
+    fields.Digits(line.booked, genka.depreciation + genka.extra_depreciation, "当期償却額");
+    if (genka.depreciation != limit) {
+        if (limit > genka.depreciation) {
+            fields.Digits(line.shortfall, limit - genka.depreciation, "償却不足額");
+        } else {
+            fields.Digits(line.excess, genka.depreciation - limit, "償却超過額");
+        }
+    }
+    list.Add(line);
+    return 1;
+}

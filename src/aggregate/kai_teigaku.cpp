@@ -1,0 +1,120 @@
+// Straight-line schedule lines (別表十六(一)). The old method (assets acquired before 2007-04-01) works with a residual
+// value and a depreciation floor (法人税法施行令第48条, 第61条); the new method with the
+// whole cost down to one yen of memorandum value (第48条の2).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "aggregate/line_common.h"
+#include "hostlib/conv.h"
+#include "platform/text.h"
+
+namespace {
+
+using aggregate::AssetTerms;
+using aggregate::LineFields;
+using aggregate::LineMath;
+
+// The old method's residual value V, floor F and limit L; fills residual, floor and the
+// fields of the ordinary or the floor write-off path.
+double TeigakuOldMethod(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
+                        LineFields& fields, S_TEIGAKU_MEI& line) {
+    double v = genka.cost - math.Round(genka.cost * (100 - genka.residual_pct) / 100);
+    double f = 0.0;
+    if (genka.kind_no == 9) {
+        v = std::min(v, 100000.0);
+        f = v;
+        fields.Digits(line.residual, v, "residual");
+        fields.Digits(line.floor, f, "floor");
+    } else {
+        fields.Digits(line.residual, v, "residual");
+        if (genka.limit_amount != 0) {
+            f = genka.limit_amount;
+            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount), "floor");
+        } else {
+            f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+            fields.Digits(line.floor, f, "floor");
+        }
+    }
+
+    if (!(terms.base > f)) {
+        const double l = aggregate::FloorWriteOff(math, genka, terms, f);
+        fields.Digits(line.floor_amount, l, "floor_amount");
+        return l;
+    }
+    fields.Digits(line.old_base, genka.cost - v, "old_base");
+    fields.RateText(line.old_rate, genka.rate, "old_rate");
+    const double a =
+        aggregate::OldMethodLeftAmount(math, genka, terms, (genka.cost - v) * math.R(genka.rate));
+    const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
+    const double l = std::min(a, cap.cap);
+    fields.Digits(line.old_amount, f >= genka.opening_book_value - l ? cap.whole_months : l,
+                  "old_amount");
+    return l;
+}
+
+// The new method's limit L; fills new_base, new_rate, new_amount and new_total.
+double TeigakuNewMethod(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                        const AssetTerms& terms, LineFields& fields, S_TEIGAKU_MEI& line) {
+    fields.Digits(line.new_base, genka.cost, "new_base");
+    fields.RateText(line.new_rate, genka.rate, "new_rate");
+    const short m = aggregate::NewMethodMonths(math, genka, terms);
+    const double r = math.R(genka.rate);
+
+    double a = 0.0;
+    double c = 0.0;
+    if (genkaho.new_method_flag == 1) {
+        a = math.Round(m * (r * genka.cost) / 12);
+        c = aggregate::LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
+    } else if (genkaho.old_method_state == 0) {
+        // The older rules on an asset of the new period: residual value and floor again.
+        double q = math.Round2(genka.residual_pct * genka.cost / 100);
+        double g = 0.0;
+        if (genka.kind_no == 9 && q > 100000) {
+            q = 100000;
+            g = 100000;
+        } else {
+            g = genka.limit_amount != 0 ? static_cast<double>(genka.limit_amount)
+                                        : math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+        }
+        a = math.Round(m * ((genka.cost - q) * r) / 12);
+        if (terms.inside) {
+            c = aggregate::LessOneYen(terms.own_cost);
+        } else if (g >= genka.opening_book_value - a) {
+            // Never below 0: a book value already under the floor leaves nothing to write off.
+            c = std::max(genka.opening_book_value - g, 0.0);
+        } else {
+            c = a;
+        }
+    }
+    const double l = std::min(a, c);
+    fields.Digits(line.new_amount, l, "new_amount");
+    fields.Digits(line.new_total, l, "new_total");
+    return l;
+}
+
+}  // namespace
+
+int CKavHjn_G_Kai::MakeTeigakuMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
+                                  List<S_TEIGAKU_MEI>& list) {
+    S_TEIGAKU_MEI line{};
+    LineFields fields(*this, genka);
+    const LineMath math(round_code);
+    const AssetTerms terms = aggregate::FillLineHead(*this, math, genka, genkaho, fields, line);
+
+    const double l = genka.acquire_date < aggregate::kNewMethodFrom
+                         ? TeigakuOldMethod(math, genka, terms, fields, line)
+                         : TeigakuNewMethod(math, genka, genkaho, terms, fields, line);
+    fields.Digits(line.limit, l, "limit");
+    aggregate::FillLineTail(math, genka, fields, line);
+
+    // Appended in ledger order; SortLinesByKind orders the list by kind_no after the scan.
+    list.Add(line);
+    return 1;
+}
+
+int CKavHjn_G_Kai::MakeTeigakuOth(const S_GENKA& /*genka*/, const S_GENKAHO& /*genkaho*/,
+                                  List<S_TEIGAKU_OTH>& list) {
+    list.Add(S_TEIGAKU_OTH{});
+    return 1;
+}

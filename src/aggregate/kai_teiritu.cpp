@@ -1,0 +1,177 @@
+// Declining-balance schedule lines (別表十六(二)). The old method (assets acquired before
+// 2007-04-01) applies the rate to the book value down to a floor (法人税法施行令第48条); the
+// new method compares the year's amount with the guarantee amount (償却保証額, cost × 保証率)
+// and, once it falls below, applies the revised rate (改定償却率) to the revised cost
+// (改定取得価額) (第48条の2).
+#include <algorithm>
+#include <cstdint>
+
+#include "aggregate/builtin_rates.h"
+#include "aggregate/line_common.h"
+
+namespace {
+
+using aggregate::AssetTerms;
+using aggregate::LineFields;
+using aggregate::LineMath;
+
+// The first acquisition day that can carry the 2012 mark (assets acquired from 2012-04-01).
+constexpr std::int32_t kMark2012From = 20120401;
+
+// The old method's floor F and limit L; fills floor and the fields of the ordinary or the floor
+// write-off path.
+//
+// The line's limit column is filled on the old method too, as on the straight-line schedule,
+// so that the tax product gets every asset's limit: the L of the ordinary path rounded by the
+// data set's rule (the figure old_amount shows when the floor is not near), or the floor
+// write-off amount.
+double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
+                        LineFields& fields, S_TEIRITU_MEI& line) {
+    const double w0 = math.Round(genka.cost * (100 - genka.residual_pct) / 100);
+    double f = 0.0;
+    if (genka.kind_no == 9) {
+        f = std::min(w0, 100000.0);
+    } else if (genka.limit_amount != 0) {
+        f = genka.limit_amount;
+    } else {
+        f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+    }
+    fields.Digits(line.floor, f, "floor");
+
+    if (!(terms.base > f)) {
+        const double l = aggregate::FloorWriteOff(math, genka, terms, f);
+        fields.Digits(line.floor_amount, l, "floor_amount");
+        return l;
+    }
+    fields.RateText(line.old_rate, genka.rate, "old_rate");
+    const double a =
+        aggregate::OldMethodLeftAmount(math, genka, terms, math.R(genka.rate) * terms.base);
+    const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
+    const double l = std::min(a, cap.cap);
+    // Unlike the straight-line schedule, the ordinary amount is shown rounded.
+    fields.Digits(line.old_amount,
+                  f >= genka.opening_book_value - l ? cap.whole_months : math.Round(l),
+                  "old_amount");
+    return math.Round(l);
+}
+
+// The new method under the rules from 2007-04-01: the guarantee amount, and the ordinary
+// or the revised-rate amount. Returns the limit.
+double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_GENKA& genka,
+                       const S_GENKAHO& genkaho, const AssetTerms& terms, short m, double g,
+                       double guarantee, LineFields& fields, S_TEIRITU_MEI& line) {
+    const double r = math.R(genka.rate);
+    double k = 0.0;  // the book value the rate applies to
+    double j = 0.0;  // the year's amount at the rate
+    if (genka.acquire_date < kai.period_from_day()) {
+        if (genka.opening_book_value > 1) {
+            k = genka.opening_book_value;
+            j = k * r;
+        }
+    } else if (terms.inside) {
+        k = terms.own_cost;
+        j = k * r;
+    }
+    const double a = math.Round(m * j / 12);
+    double l = a;
+    if (j >= guarantee) {
+        fields.RateText(line.new_rate, genka.rate, "new_rate");
+        fields.Digits(line.new_amount, a, "new_amount");
+    }
+    if (!math.Zero(g)) {
+        fields.Format(line.guarantee_rate, "%6.5f", g, "guarantee_rate");
+    }
+    fields.Digits(line.guarantee_amount, guarantee, "guarantee_amount");
+
+    if (guarantee > j) {
+        fields.Digits(line.revised_cost, genkaho.revised_cost, "revised_cost");
+        // As for the guarantee rate, a life outside the built-in table takes its nearest row.
+        const double r2 = math.Rate6(
+            genkaho.rate_table_flag == 1
+                ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
+                : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
+        fields.Decimals(line.revised_rate, r2, 3, "revised_rate");
+        double x = math.Round(r2 * genkaho.revised_cost);
+        if (terms.left) {
+            x = math.Round((terms.months - math.T(genka.disposal_date) + 1) * x / 12);
+        } else if (genka.months_used < 12) {
+            x = math.Round(genka.months_used * x / 12);
+        }
+        k = terms.inside ? terms.own_cost : genka.opening_book_value;
+        l = x >= k ? aggregate::LessOneYen(k) : x;
+        fields.Digits(line.revised_amount, l, "revised_amount");
+    }
+    return l >= k ? aggregate::LessOneYen(k) : l;
+}
+
+// The new method on an asset kept under the older rules: residual value and floor again.
+// Returns the limit; the guarantee and revised-rate fields stay empty.
+double TeirituOlderRules(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                         const AssetTerms& terms, short m) {
+    if (genkaho.old_method_state != 0) {
+        return 0.0;
+    }
+    const double w0 = math.Round(genka.cost * (100 - genka.residual_pct) / 100);
+    double g = 0.0;
+    if (genka.kind_no == 9 && w0 > 100000) {
+        g = 100000;
+    } else {
+        g = genka.limit_amount != 0 ? static_cast<double>(genka.limit_amount)
+                                    : math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+    }
+    const double p = terms.inside ? genka.cost : genka.opening_book_value;
+    const double a = math.Round(m * (p * math.R(genka.rate)) / 12);
+    double c = a;
+    if (terms.inside) {
+        c = aggregate::LessOneYen(terms.own_cost);
+    } else if (g >= genka.opening_book_value - a) {
+        // Never below 0: a book value already under the floor leaves nothing to write off.
+        c = std::max(genka.opening_book_value - g, 0.0);
+    }
+    return std::min(a, c);
+}
+
+}  // namespace
+
+int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
+                                  List<S_TEIRITU_MEI>& list) {
+    S_TEIRITU_MEI line{};
+    LineFields fields(*this, genka);
+    const LineMath math(round_code);
+    const AssetTerms terms = aggregate::FillLineHead(*this, math, genka, genkaho, fields, line);
+
+    const bool mark = genka.acquire_date >= kMark2012From && genkaho.new_method_flag == 1 &&
+                      genkaho.rate_table_flag == 0;
+    fields.Format(line.mark_2012, "%d", mark ? 1 : 0, "mark_2012");
+    fields.Digits(line.calc_base, terms.base, "calc_base");
+
+    double l = 0.0;
+    if (genka.acquire_date < aggregate::kNewMethodFrom) {
+        l = TeirituOldMethod(math, genka, terms, fields, line);
+    } else {
+        // A life outside the built-in table (0 to 101) takes its nearest row: row 0, all
+        // zeros, below it and life 100 above it (RateRowFor). Lives 0 to 2 give 0, so the
+        // guarantee amount is 0 and the ordinary rate applies.
+        const double g = math.Rate6(
+            genkaho.rate_table_flag == 1
+                ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).guarantee_rate
+                : g_kaikei->GenkaHoshoRitsu(genka.life_years));
+        const double guarantee = math.Round(genka.cost * g);
+        const short m = aggregate::NewMethodMonths(math, genka, terms);
+        l = genkaho.new_method_flag == 1
+                ? TeirituNewRules(math, *this, genka, genkaho, terms, m, g, guarantee, fields, line)
+                : TeirituOlderRules(math, genka, genkaho, terms, m);
+    }
+    fields.Digits(line.limit, l, "limit");
+    aggregate::FillLineTail(math, genka, fields, line);
+
+    // Appended in ledger order; SortLinesByKind orders the list by kind_no after the scan.
+    list.Add(line);
+    return 1;
+}
+
+int CKavHjn_G_Kai::MakeTeirituOth(const S_GENKA& /*genka*/, const S_GENKAHO& /*genkaho*/,
+                                  List<S_TEIRITU_OTH>& list) {
+    list.Add(S_TEIRITU_OTH{});
+    return 1;
+}

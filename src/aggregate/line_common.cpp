@@ -1,0 +1,133 @@
+// The parts of a line both depreciation schedules share.
+#include "aggregate/line_common.h"
+
+#include <cmath>
+
+#include "platform/text.h"
+
+namespace aggregate {
+
+template <typename Line>
+AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_GENKA& genka,
+                        const S_GENKAHO& genkaho, LineFields& fields, Line& line) {
+    AssetTerms terms;
+    terms.inside =
+        kai.period_from_day() <= genka.acquire_date && genka.acquire_date <= kai.period_to_day();
+    terms.left = genka.status == 3 || genka.status == 4;
+    terms.own_cost = genkaho.alt_cost_flag != 0 ? genkaho.alt_cost : genka.cost;
+    terms.base = terms.inside ? terms.own_cost : genka.opening_book_value;
+    terms.months = math.N();
+
+    line.kind_no = genka.kind_no;
+    fields.Format(line.zokusei, "%d", 1, "zokusei");
+
+    // Only a standard kind name of the tax forms is printed as the asset's kind.
+    if (kai.IsStdKind(genka) == 1) {
+        fields.Text(line.kind_name, platform::FieldText(kai.kinds()[genka.kind_no].name),
+                    "kind_name");
+    }
+    g_conv->KanjiCopy(line.name_1, genka.name, 16);
+
+    // The era name whole, so that one too long for its field is reported, never cut.
+    std::string era;
+    short era_year = 0;
+    short month = 0;
+    short day = 0;
+    kai.ConvWarekiDate(genka.acquire_date, &era, &era_year, &month, &day);
+    fields.Text(line.acq_era_name, era, "acq_era_name");
+    fields.Format(line.acq_era_year, "%02d", era_year, "acq_era_year");
+    fields.Format(line.acq_month, "%02d", month, "acq_month");
+    fields.Format(line.acq_day, "%02d", day, "acq_day");
+    fields.Text(line.use_era_name, era, "use_era_name");
+    fields.Format(line.use_era_year, "%02d", era_year, "use_era_year");
+    fields.Format(line.use_month, "%02d", month, "use_month");
+
+    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used), "months_used");
+    fields.Format(line.period_months, "%d", static_cast<int>(terms.months), "period_months");
+    fields.Format(line.life_years, "%d", static_cast<int>(genka.life_years), "life_years");
+
+    // cost is the cost after a compression entry (圧縮記帳); the form shows the cost before it.
+    if (genkaho.compression_flag == 0) {
+        fields.Digits(line.gross_cost, genka.cost, "gross_cost");
+    } else {
+        fields.Digits(line.gross_cost, genkaho.compression_amount + genka.cost, "gross_cost");
+        fields.Digits(line.compression, genkaho.compression_amount, "compression");
+        fields.Digits(line.net_cost, genka.cost, "net_cost");
+    }
+    fields.Digits(line.closing_book, genka.closing_book_value, "closing_book");
+    if (!(math.Zero(genka.depreciation) && math.Zero(genka.extra_depreciation))) {
+        fields.Digits(line.booked, genka.extra_depreciation + genka.depreciation, "booked");
+    }
+    fields.Digits(line.base_book, terms.base, "base_book");
+    return terms;
+}
+
+template <typename Line>
+void FillLineTail(const LineMath& math, const S_GENKA& genka, LineFields& fields, Line& line) {
+    if (!math.Zero(genka.extra_depreciation)) {
+        fields.Digits(line.extra, genka.extra_depreciation, "extra");
+    }
+    fields.Digits(line.depreciated, genka.extra_depreciation + genka.depreciation, "depreciated");
+}
+
+template AssetTerms FillLineHead<S_TEIGAKU_MEI>(const CKavHjn_G_Kai&, const LineMath&,
+                                                const S_GENKA&, const S_GENKAHO&, LineFields&,
+                                                S_TEIGAKU_MEI&);
+template AssetTerms FillLineHead<S_TEIRITU_MEI>(const CKavHjn_G_Kai&, const LineMath&,
+                                                const S_GENKA&, const S_GENKAHO&, LineFields&,
+                                                S_TEIRITU_MEI&);
+template void FillLineTail<S_TEIGAKU_MEI>(const LineMath&, const S_GENKA&, LineFields&,
+                                          S_TEIGAKU_MEI&);
+template void FillLineTail<S_TEIRITU_MEI>(const LineMath&, const S_GENKA&, LineFields&,
+                                          S_TEIRITU_MEI&);
+
+double OldMethodLeftAmount(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
+                           double a) {
+    if (!terms.left) {
+        return a;
+    }
+    const short to_end = math.T(genka.disposal_date);
+    const int m = (terms.inside ? math.T(genka.acquire_date) : terms.months) - to_end + 1;
+    return math.Round(Over(m * a, terms.months));
+}
+
+OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
+                             double f, double a) {
+    OldMethodCap result;
+    if (terms.inside) {
+        result.cap = LessOneYen(terms.own_cost);
+    } else if (f >= genka.opening_book_value - a) {
+        // This year's amount would take the book value down to the floor or below: only the
+        // months up to the floor count, each worth a twelfth of the year's amount.
+        const double d = genka.opening_book_value - f;
+        const double s = a / 12;
+        double u = 0.0;  // months, truncated toward zero and rounded up to a whole month
+        if (!math.Zero(s)) {
+            u = std::trunc(d / s);
+            if (d > u * s) {
+                u += 1;
+            }
+        }
+        result.whole_months = math.Round(u * a / 12);
+        result.cap = d;
+    } else {
+        result.cap = a;
+    }
+    return result;
+}
+
+double FloorWriteOff(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
+                     double f) {
+    // Below the floor the rest is written off over 60 months (法人税法施行令第61条第2項).
+    const int m = terms.left ? terms.months - math.T(genka.disposal_date) + 1 : terms.months;
+    const double x = math.Round2((f - 1) * m / 60);
+    const double cap = LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
+    return std::min(x, cap);
+}
+
+short NewMethodMonths(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms) {
+    const short from = terms.inside ? math.T(genka.acquire_date) : terms.months;
+    return terms.left ? static_cast<short>(from - math.T(genka.disposal_date) + 1) : from;
+}
+
+}  // namespace aggregate

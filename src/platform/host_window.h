@@ -1,0 +1,67 @@
+// The launching program's window, reached by its handle: enabling, bringing to the
+// foreground and posting a message. A window is a Unix datagram socket in the abstract
+// namespace named "kavhost-<uid>-<handle>" (uid and handle in decimal, no leading NUL shown
+// here), bound by the program that owns the window; each call sends it one text datagram:
+// "disable", "enable", "foreground" or "post MSG WPARAM LPARAM" (decimal, MSG unsigned,
+// WPARAM and LPARAM signed).
+//
+// Errors: a handle that is not positive, or that no socket of this user is bound to, makes
+// a call fail quietly with 0, as a stale handle does on Windows. A window whose queue stays
+// full for two seconds counts as gone too; the calls never block longer than that.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/window.h"
+
+namespace platform {
+
+// wParam and lParam of a posted message: signed, as wide as a pointer.
+using WParam = std::int64_t;
+using LParam = std::int64_t;
+
+// The abstract socket name of the window hwnd for the current user (without the leading
+// NUL), e.g. "kavhost-1000-263412".
+std::string HostWindowSocketName(Hwnd hwnd);
+
+// Sends "disable" (enable 0) or "enable" (enable non-zero). Returns 1 when the window got
+// it, 0 when there is no such window. Unlike Windows, the result does not tell the window's
+// previous state: only the window knows it.
+int EnableWindow(Hwnd hwnd, int enable);
+
+// Sends "foreground". Returns 1 when the window got it, 0 when there is no such window.
+int SetForegroundWindow(Hwnd hwnd);
+
+// Sends "post MSG WPARAM LPARAM". Returns 1 when the message was queued for the window,
+// 0 when there is no such window.
+int PostMessageA(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam);
+
+// The receiving end of a window: binds the window's socket and holds it until destroyed
+// (or the process ends, also by a signal). Used by the host stand-in and by tests.
+class HostWindowEndpoint {
+public:
+    // Binds the socket of hwnd. nullopt when hwnd is not positive or the name is taken.
+    static std::optional<HostWindowEndpoint> Bind(Hwnd hwnd);
+
+    HostWindowEndpoint(HostWindowEndpoint&& other) noexcept;
+    HostWindowEndpoint& operator=(HostWindowEndpoint&& other) noexcept;
+    HostWindowEndpoint(const HostWindowEndpoint&) = delete;
+    HostWindowEndpoint& operator=(const HostWindowEndpoint&) = delete;
+    ~HostWindowEndpoint();
+
+    Hwnd hwnd() const { return hwnd_; }
+
+    // Waits at most timeout_ms for a datagram and returns its text; nullopt when none came
+    // in time (a timeout of 0 only takes one already queued).
+    std::optional<std::string> Receive(int timeout_ms);
+
+private:
+    HostWindowEndpoint(Hwnd hwnd, int fd) : hwnd_(hwnd), fd_(fd) {}
+
+    Hwnd hwnd_ = kNoWindow;
+    int fd_ = -1;
+};
+
+}  // namespace platform

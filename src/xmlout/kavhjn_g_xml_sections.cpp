@@ -1,0 +1,419 @@
+// The form sections of the DATA element: straight-line (VDK160119) and declining-balance
+// (VDK160219) forms with their page elements, deferred-asset (VDK160619), small-amount
+// (VDK160719) and lump-sum (VDK160819) forms. Each form is a table of leaf tags and the
+// record fields they are written from, in the order the tax product reads them.
+#include <cstdio>
+#include <span>
+
+#include "hostlib/conv.h"
+#include "hostlib/globals.h"
+#include "hostlib/kaikei.h"
+#include "platform/text.h"
+#include "xmlout/element_writer.h"
+#include "xmlout/kavhjn_g_xml.h"
+
+namespace {
+
+template <typename T>
+struct MemberClass;
+template <typename C, typename F>
+struct MemberClass<F C::*> {
+    using type = C;
+};
+
+// The text of one record field up to its NUL.
+template <auto Member>
+std::string_view FieldOf(const typename MemberClass<decltype(Member)>::type& record) {
+    return platform::FieldText(record.*Member);
+}
+
+// One leaf of a line element: its tag and the field it is written from.
+template <typename Record>
+struct LeafOf {
+    const char* tag;
+    std::string_view (*text)(const Record&);
+};
+
+// One form: its element, the line element, and (straight-line and declining-balance forms
+// only) the page element with its two leaves.
+template <typename Line>
+struct FormLayout {
+    const char* form;
+    const char* line;
+    std::span<const LeafOf<Line>> leaves;
+    const char* page = nullptr;
+    const char* page_up = nullptr;
+    const char* page_down = nullptr;
+};
+
+using T1 = S_TEIGAKU_MEI;
+constexpr LeafOf<T1> kTeigakuLeaves[] = {
+    {"TEIGAKU_MEISAI_19_ZOKUSEI", FieldOf<&T1::zokusei>},
+    {"TEIGAKU_MEISAI_19_0100", FieldOf<&T1::kind_name>},
+    {"TEIGAKU_MEISAI_19_0200", FieldOf<&T1::name_1>},
+    {"TEIGAKU_MEISAI_19_0300", FieldOf<&T1::col_0300>},
+    {"TEIGAKU_MEISAI_19_0410", FieldOf<&T1::acq_era_name>},
+    {"TEIGAKU_MEISAI_19_0420", FieldOf<&T1::acq_era_year>},
+    {"TEIGAKU_MEISAI_19_0430", FieldOf<&T1::acq_month>},
+    {"TEIGAKU_MEISAI_19_0440", FieldOf<&T1::acq_day>},
+    {"TEIGAKU_MEISAI_19_0510", FieldOf<&T1::use_era_name>},
+    {"TEIGAKU_MEISAI_19_0520", FieldOf<&T1::use_era_year>},
+    {"TEIGAKU_MEISAI_19_0530", FieldOf<&T1::use_month>},
+    {"TEIGAKU_MEISAI_19_0540", FieldOf<&T1::months_used>},
+    {"TEIGAKU_MEISAI_19_0550", FieldOf<&T1::period_months>},
+    {"TEIGAKU_MEISAI_19_0600", FieldOf<&T1::life_years>},
+    {"TEIGAKU_MEISAI_19_0700", FieldOf<&T1::gross_cost>},
+    {"TEIGAKU_MEISAI_19_0800", FieldOf<&T1::compression>},
+    {"TEIGAKU_MEISAI_19_0900", FieldOf<&T1::net_cost>},
+    {"TEIGAKU_MEISAI_19_1000", FieldOf<&T1::closing_book>},
+    {"TEIGAKU_MEISAI_19_1100", FieldOf<&T1::col_1100>},
+    {"TEIGAKU_MEISAI_19_1200", FieldOf<&T1::col_1200>},
+    {"TEIGAKU_MEISAI_19_1300", FieldOf<&T1::col_1300>},
+    {"TEIGAKU_MEISAI_19_1400", FieldOf<&T1::booked>},
+    {"TEIGAKU_MEISAI_19_1500", FieldOf<&T1::col_1500>},
+    {"TEIGAKU_MEISAI_19_1600", FieldOf<&T1::base_book>},
+    {"TEIGAKU_MEISAI_19_1700", FieldOf<&T1::residual>},
+    {"TEIGAKU_MEISAI_19_1800", FieldOf<&T1::floor>},
+    {"TEIGAKU_MEISAI_19_1900", FieldOf<&T1::old_base>},
+    {"TEIGAKU_MEISAI_19_2000", FieldOf<&T1::old_rate>},
+    {"TEIGAKU_MEISAI_19_2100", FieldOf<&T1::old_amount>},
+    {"TEIGAKU_MEISAI_19_2210", FieldOf<&T1::col_2210>},
+    {"TEIGAKU_MEISAI_19_2220", FieldOf<&T1::col_2220>},
+    {"TEIGAKU_MEISAI_19_2310", FieldOf<&T1::col_2310>},
+    {"TEIGAKU_MEISAI_19_2320", FieldOf<&T1::col_2320>},
+    {"TEIGAKU_MEISAI_19_2400", FieldOf<&T1::floor_amount>},
+    {"TEIGAKU_MEISAI_19_2500", FieldOf<&T1::new_base>},
+    {"TEIGAKU_MEISAI_19_2600", FieldOf<&T1::new_rate>},
+    {"TEIGAKU_MEISAI_19_2700", FieldOf<&T1::new_amount>},
+    {"TEIGAKU_MEISAI_19_2810", FieldOf<&T1::col_2810>},
+    {"TEIGAKU_MEISAI_19_2820", FieldOf<&T1::col_2820>},
+    {"TEIGAKU_MEISAI_19_2900", FieldOf<&T1::new_total>},
+    {"TEIGAKU_MEISAI_19_3000", FieldOf<&T1::limit>},
+    {"TEIGAKU_MEISAI_19_3110", FieldOf<&T1::col_3110>},
+    {"TEIGAKU_MEISAI_19_3120", FieldOf<&T1::col_3120>},
+    {"TEIGAKU_MEISAI_19_3130", FieldOf<&T1::col_3130>},
+    {"TEIGAKU_MEISAI_19_3210", FieldOf<&T1::col_3210>},
+    {"TEIGAKU_MEISAI_19_3220", FieldOf<&T1::extra>},
+    {"TEIGAKU_MEISAI_19_3300", FieldOf<&T1::col_3300>},
+    {"TEIGAKU_MEISAI_19_3400", FieldOf<&T1::col_3400>},
+    {"TEIGAKU_MEISAI_19_3500", FieldOf<&T1::depreciated>},
+    {"TEIGAKU_MEISAI_19_3600", FieldOf<&T1::col_3600>},
+    {"TEIGAKU_MEISAI_19_3700", FieldOf<&T1::col_3700>},
+    {"TEIGAKU_MEISAI_19_3800", FieldOf<&T1::col_3800>},
+    {"TEIGAKU_MEISAI_19_3900", FieldOf<&T1::col_3900>},
+    {"TEIGAKU_MEISAI_19_4000", FieldOf<&T1::col_4000>},
+    {"TEIGAKU_MEISAI_19_4100", FieldOf<&T1::col_4100>},
+    {"TEIGAKU_MEISAI_19_4200", FieldOf<&T1::col_4200>},
+    {"TEIGAKU_MEISAI_19_4300", FieldOf<&T1::col_4300>},
+    {"TEIGAKU_MEISAI_19_4400", FieldOf<&T1::col_4400>},
+    {"TEIGAKU_MEISAI_19_4500", FieldOf<&T1::col_4500>},
+    {"TEIGAKU_MEISAI_19_4600", FieldOf<&T1::col_4600>},
+    {"TEIGAKU_MEISAI_19_4700", FieldOf<&T1::col_4700>},
+};
+static_assert(std::size(kTeigakuLeaves) == 61);
+
+// The order follows the tag numbers except that 0450, 2510 and 2610 come last.
+using T2 = S_TEIRITU_MEI;
+constexpr LeafOf<T2> kTeirituLeaves[] = {
+    {"TEIRITU_MEISAI_19_ZOKUSEI", FieldOf<&T2::zokusei>},
+    {"TEIRITU_MEISAI_19_0100", FieldOf<&T2::kind_name>},
+    {"TEIRITU_MEISAI_19_0200", FieldOf<&T2::name_1>},
+    {"TEIRITU_MEISAI_19_0300", FieldOf<&T2::col_0300>},
+    {"TEIRITU_MEISAI_19_0410", FieldOf<&T2::acq_era_name>},
+    {"TEIRITU_MEISAI_19_0420", FieldOf<&T2::acq_era_year>},
+    {"TEIRITU_MEISAI_19_0430", FieldOf<&T2::acq_month>},
+    {"TEIRITU_MEISAI_19_0440", FieldOf<&T2::acq_day>},
+    {"TEIRITU_MEISAI_19_0510", FieldOf<&T2::use_era_name>},
+    {"TEIRITU_MEISAI_19_0520", FieldOf<&T2::use_era_year>},
+    {"TEIRITU_MEISAI_19_0530", FieldOf<&T2::use_month>},
+    {"TEIRITU_MEISAI_19_0540", FieldOf<&T2::months_used>},
+    {"TEIRITU_MEISAI_19_0550", FieldOf<&T2::period_months>},
+    {"TEIRITU_MEISAI_19_0600", FieldOf<&T2::life_years>},
+    {"TEIRITU_MEISAI_19_0700", FieldOf<&T2::gross_cost>},
+    {"TEIRITU_MEISAI_19_0800", FieldOf<&T2::compression>},
+    {"TEIRITU_MEISAI_19_0900", FieldOf<&T2::net_cost>},
+    {"TEIRITU_MEISAI_19_1000", FieldOf<&T2::closing_book>},
+    {"TEIRITU_MEISAI_19_1100", FieldOf<&T2::col_1100>},
+    {"TEIRITU_MEISAI_19_1200", FieldOf<&T2::col_1200>},
+    {"TEIRITU_MEISAI_19_1300", FieldOf<&T2::col_1300>},
+    {"TEIRITU_MEISAI_19_1400", FieldOf<&T2::booked>},
+    {"TEIRITU_MEISAI_19_1500", FieldOf<&T2::col_1500>},
+    {"TEIRITU_MEISAI_19_1600", FieldOf<&T2::base_book>},
+    {"TEIRITU_MEISAI_19_1700", FieldOf<&T2::col_1700>},
+    {"TEIRITU_MEISAI_19_1800", FieldOf<&T2::calc_base>},
+    {"TEIRITU_MEISAI_19_1900", FieldOf<&T2::floor>},
+    {"TEIRITU_MEISAI_19_2000", FieldOf<&T2::old_rate>},
+    {"TEIRITU_MEISAI_19_2100", FieldOf<&T2::old_amount>},
+    {"TEIRITU_MEISAI_19_2210", FieldOf<&T2::col_2210>},
+    {"TEIRITU_MEISAI_19_2220", FieldOf<&T2::col_2220>},
+    {"TEIRITU_MEISAI_19_2310", FieldOf<&T2::col_2310>},
+    {"TEIRITU_MEISAI_19_2320", FieldOf<&T2::col_2320>},
+    {"TEIRITU_MEISAI_19_2400", FieldOf<&T2::floor_amount>},
+    {"TEIRITU_MEISAI_19_2500", FieldOf<&T2::new_rate>},
+    {"TEIRITU_MEISAI_19_2600", FieldOf<&T2::new_amount>},
+    {"TEIRITU_MEISAI_19_2700", FieldOf<&T2::guarantee_rate>},
+    {"TEIRITU_MEISAI_19_2800", FieldOf<&T2::guarantee_amount>},
+    {"TEIRITU_MEISAI_19_2900", FieldOf<&T2::revised_cost>},
+    {"TEIRITU_MEISAI_19_3000", FieldOf<&T2::revised_rate>},
+    {"TEIRITU_MEISAI_19_3100", FieldOf<&T2::revised_amount>},
+    {"TEIRITU_MEISAI_19_3210", FieldOf<&T2::col_3210>},
+    {"TEIRITU_MEISAI_19_3220", FieldOf<&T2::col_3220>},
+    {"TEIRITU_MEISAI_19_3300", FieldOf<&T2::limit>},
+    {"TEIRITU_MEISAI_19_3400", FieldOf<&T2::col_3400>},
+    {"TEIRITU_MEISAI_19_3510", FieldOf<&T2::col_3510>},
+    {"TEIRITU_MEISAI_19_3520", FieldOf<&T2::col_3520>},
+    {"TEIRITU_MEISAI_19_3530", FieldOf<&T2::col_3530>},
+    {"TEIRITU_MEISAI_19_3610", FieldOf<&T2::col_3610>},
+    {"TEIRITU_MEISAI_19_3620", FieldOf<&T2::extra>},
+    {"TEIRITU_MEISAI_19_3700", FieldOf<&T2::col_3700>},
+    {"TEIRITU_MEISAI_19_3800", FieldOf<&T2::col_3800>},
+    {"TEIRITU_MEISAI_19_3900", FieldOf<&T2::depreciated>},
+    {"TEIRITU_MEISAI_19_4000", FieldOf<&T2::col_4000>},
+    {"TEIRITU_MEISAI_19_4100", FieldOf<&T2::col_4100>},
+    {"TEIRITU_MEISAI_19_4200", FieldOf<&T2::col_4200>},
+    {"TEIRITU_MEISAI_19_4300", FieldOf<&T2::col_4300>},
+    {"TEIRITU_MEISAI_19_4400", FieldOf<&T2::col_4400>},
+    {"TEIRITU_MEISAI_19_4500", FieldOf<&T2::col_4500>},
+    {"TEIRITU_MEISAI_19_4600", FieldOf<&T2::col_4600>},
+    {"TEIRITU_MEISAI_19_4700", FieldOf<&T2::col_4700>},
+    {"TEIRITU_MEISAI_19_4800", FieldOf<&T2::col_4800>},
+    {"TEIRITU_MEISAI_19_4900", FieldOf<&T2::col_4900>},
+    {"TEIRITU_MEISAI_19_5000", FieldOf<&T2::col_5000>},
+    {"TEIRITU_MEISAI_19_5100", FieldOf<&T2::col_5100>},
+    {"TEIRITU_MEISAI_19_0450", FieldOf<&T2::mark_2012>},
+    {"TEIRITU_MEISAI_19_2510", FieldOf<&T2::col_2510>},
+    {"TEIRITU_MEISAI_19_2610", FieldOf<&T2::col_2610>},
+};
+static_assert(std::size(kTeirituLeaves) == 68);
+
+using T6 = S_KINTOU_MEI;
+constexpr LeafOf<T6> kKintouLeaves[] = {
+    {"KINTOUSHOUKYAKU_MEISAI_ZOKUSEI", FieldOf<&T6::zokusei>},
+    {"KINTOUSHOUKYAKU_MEISAI_0110", FieldOf<&T6::name_1>},
+    {"KINTOUSHOUKYAKU_MEISAI_0120", FieldOf<&T6::name_2>},
+    {"KINTOUSHOUKYAKU_MEISAI_0130", FieldOf<&T6::name_3>},
+    {"KINTOUSHOUKYAKU_MEISAI_0210", FieldOf<&T6::era_name>},
+    {"KINTOUSHOUKYAKU_MEISAI_0220", FieldOf<&T6::era_year>},
+    {"KINTOUSHOUKYAKU_MEISAI_0230", FieldOf<&T6::era_month>},
+    {"KINTOUSHOUKYAKU_MEISAI_0300", FieldOf<&T6::spent>},
+    {"KINTOUSHOUKYAKU_MEISAI_0400", FieldOf<&T6::total_months>},
+    {"KINTOUSHOUKYAKU_MEISAI_0500", FieldOf<&T6::period_months>},
+    {"KINTOUSHOUKYAKU_MEISAI_0600", FieldOf<&T6::limit>},
+    {"KINTOUSHOUKYAKU_MEISAI_0700", FieldOf<&T6::booked>},
+    {"KINTOUSHOUKYAKU_MEISAI_0800", FieldOf<&T6::shortfall>},
+    {"KINTOUSHOUKYAKU_MEISAI_0900", FieldOf<&T6::excess>},
+    {"KINTOUSHOUKYAKU_MEISAI_1000", FieldOf<&T6::col_1000>},
+    {"KINTOUSHOUKYAKU_MEISAI_1100", FieldOf<&T6::col_1100>},
+    {"KINTOUSHOUKYAKU_MEISAI_1200", FieldOf<&T6::col_1200>},
+};
+static_assert(std::size(kKintouLeaves) == 17);
+
+using T7 = S_SHOUGAKU_MEI;
+constexpr LeafOf<T7> kShougakuLeaves[] = {
+    {"SHOUGAKU_MEISAI_0110", FieldOf<&T7::kind_name>},
+    {"SHOUGAKU_MEISAI_0120", FieldOf<&T7::col_0120>},
+    {"SHOUGAKU_MEISAI_0130", FieldOf<&T7::col_0130>},
+    {"SHOUGAKU_MEISAI_0210", FieldOf<&T7::name_1>},
+    {"SHOUGAKU_MEISAI_0220", FieldOf<&T7::name_2>},
+    {"SHOUGAKU_MEISAI_0230", FieldOf<&T7::col_0230>},
+    {"SHOUGAKU_MEISAI_0310", FieldOf<&T7::col_0310>},
+    {"SHOUGAKU_MEISAI_0320", FieldOf<&T7::col_0320>},
+    {"SHOUGAKU_MEISAI_0330", FieldOf<&T7::col_0330>},
+    {"SHOUGAKU_MEISAI_0410", FieldOf<&T7::era_name>},
+    {"SHOUGAKU_MEISAI_0420", FieldOf<&T7::era_year>},
+    {"SHOUGAKU_MEISAI_0430", FieldOf<&T7::era_month>},
+    {"SHOUGAKU_MEISAI_0500", FieldOf<&T7::acq_cost>},
+    {"SHOUGAKU_MEISAI_0600", FieldOf<&T7::col_0600>},
+    {"SHOUGAKU_MEISAI_0700", FieldOf<&T7::net_cost>},
+};
+static_assert(std::size(kShougakuLeaves) == 15);
+
+using T8 = S_IKKATU_MEI;
+constexpr LeafOf<T8> kIkkatuLeaves[] = {
+    {"IKKATU_MEISAI_0110", FieldOf<&T8::from_era_year>},
+    {"IKKATU_MEISAI_0120", FieldOf<&T8::from_month>},
+    {"IKKATU_MEISAI_0130", FieldOf<&T8::from_day>},
+    {"IKKATU_MEISAI_0140", FieldOf<&T8::to_era_year>},
+    {"IKKATU_MEISAI_0150", FieldOf<&T8::to_month>},
+    {"IKKATU_MEISAI_0160", FieldOf<&T8::to_day>},
+    {"IKKATU_MEISAI_0200", FieldOf<&T8::cost_total>},
+    {"IKKATU_MEISAI_0300", FieldOf<&T8::months>},
+    {"IKKATU_MEISAI_0400", FieldOf<&T8::limit_total>},
+    {"IKKATU_MEISAI_0500", FieldOf<&T8::booked_total>},
+    {"IKKATU_MEISAI_0600", FieldOf<&T8::col_0600>},
+    {"IKKATU_MEISAI_0700", FieldOf<&T8::col_0700>},
+    {"IKKATU_MEISAI_0800", FieldOf<&T8::col_0800>},
+    {"IKKATU_MEISAI_0900", FieldOf<&T8::col_0900>},
+    {"IKKATU_MEISAI_1000", FieldOf<&T8::col_1000>},
+};
+static_assert(std::size(kIkkatuLeaves) == 15);
+
+// The totals block; its month count leaf (the second) is handled on its own.
+using TT = S_IKKATU_TOUKI;
+constexpr LeafOf<TT> kToukiLeaves[] = {
+    {"IKKATU_TOUKI_0200", FieldOf<&TT::cost_total>},
+    {"IKKATU_TOUKI_0300", FieldOf<&TT::months>},
+    {"IKKATU_TOUKI_0400", FieldOf<&TT::limit_total>},
+    {"IKKATU_TOUKI_0500", FieldOf<&TT::booked_total>},
+    {"IKKATU_TOUKI_0600", FieldOf<&TT::col_0600>},
+    {"IKKATU_TOUKI_0700", FieldOf<&TT::col_0700>},
+    {"IKKATU_TOUKI_0800", FieldOf<&TT::col_0800>},
+    {"IKKATU_TOUKI_0900", FieldOf<&TT::col_0900>},
+    {"IKKATU_TOUKI_1000", FieldOf<&TT::col_1000>},
+};
+static_assert(std::size(kToukiLeaves) == 9);
+
+constexpr std::size_t kLinesPerPage = 5;
+
+std::string Number(std::size_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%zu", n);
+    return text;
+}
+
+template <typename Record>
+bool WriteLeaves(const xmlout::ElementWriter& out, std::span<const LeafOf<Record>> leaves,
+                 const Record& record) {
+    for (const LeafOf<Record>& leaf : leaves) {
+        if (!out.Leaf(leaf.tag, leaf.text(record), 4)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The form's line elements numbered from 1 and, when the form has pages, a page element after
+// every fifth line and after the last. Page element p takes page record p - 1; a page list
+// shorter than the aggregator promises gives empty page leaves, as its records always are.
+template <typename Line, typename Page>
+bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line>& form,
+                const platform::RecordArray<Line>& lines,
+                const platform::RecordArray<Page>* pages) {
+    const std::size_t count = lines.GetCount();
+    std::size_t page = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = Number(i + 1);
+        if (!out.Open(form.line, 3, "line", n.c_str()) ||
+            !WriteLeaves(out, form.leaves, lines.GetAt(i)) || !out.Close(form.line, 3)) {
+            return false;
+        }
+        if (form.page == nullptr || ((i + 1) % kLinesPerPage != 0 && i + 1 < count)) {
+            continue;
+        }
+        const Page empty{};
+        const Page& record =
+            pages != nullptr && page < pages->GetCount() ? pages->GetAt(page) : empty;
+        const std::string p = Number(page + 1);
+        if (!out.Open(form.page, 3, "Page", p.c_str()) ||
+            !out.Leaf(form.page_up, platform::FieldText(record.bikou_up), 4) ||
+            !out.Leaf(form.page_down, platform::FieldText(record.bikou_dw), 4) ||
+            !out.Close(form.page, 3)) {
+            return false;
+        }
+        ++page;
+    }
+    return true;
+}
+
+// A page list for the forms without pages.
+struct NoPage {
+    char bikou_up[1];
+    char bikou_dw[1];
+};
+
+template <typename Line>
+bool IsEmpty(const platform::RecordArray<Line>* list) {
+    return list == nullptr || list->IsEmpty();
+}
+
+}  // namespace
+
+int CKavHjn_G_XML::WriteTeigakuSection() {
+    if (IsEmpty(teigaku_mei) && IsEmpty(teigaku_oth)) {
+        return 1;
+    }
+    const xmlout::ElementWriter out(*xml_edit, work);
+    const FormLayout<S_TEIGAKU_MEI> form{"VDK160119",           "TEIGAKU_MEISAI_19",
+                                         kTeigakuLeaves,        "TEIGAKU_OTHER_19",
+                                         "TEIGAKU_19_BIKOU_UP", "TEIGAKU_19_BIKOU_DW"};
+    const List<S_TEIGAKU_MEI> none;
+    const bool ok = out.Open(form.form, 2) &&
+                    WriteLines(out, form, teigaku_mei ? *teigaku_mei : none, teigaku_oth) &&
+                    out.Close(form.form, 2);
+    return ok ? 1 : 0;
+}
+
+int CKavHjn_G_XML::WriteTeirituSection() {
+    if (IsEmpty(teiritu_mei) && IsEmpty(teiritu_oth)) {
+        return 1;
+    }
+    const xmlout::ElementWriter out(*xml_edit, work);
+    const FormLayout<S_TEIRITU_MEI> form{"VDK160219",           "TEIRITU_MEISAI_19",
+                                         kTeirituLeaves,        "TEIRITU_OTHER_19",
+                                         "TEIRITU_19_BIKOU_UP", "TEIRITU_19_BIKOU_DW"};
+    const List<S_TEIRITU_MEI> none;
+    const bool ok = out.Open(form.form, 2) &&
+                    WriteLines(out, form, teiritu_mei ? *teiritu_mei : none, teiritu_oth) &&
+                    out.Close(form.form, 2);
+    return ok ? 1 : 0;
+}
+
+int CKavHjn_G_XML::WriteKintouSection() {
+    if (IsEmpty(kintou_mei)) {
+        return 1;
+    }
+    const xmlout::ElementWriter out(*xml_edit, work);
+    const FormLayout<S_KINTOU_MEI> form{"VDK160619", "KINTOUSHOUKYAKU_MEISAI", kKintouLeaves};
+    const bool ok = out.Open(form.form, 2) &&
+                    WriteLines<S_KINTOU_MEI, NoPage>(out, form, *kintou_mei, nullptr) &&
+                    out.Close(form.form, 2);
+    return ok ? 1 : 0;
+}
+
+int CKavHjn_G_XML::WriteShougakuSection() {
+    if (IsEmpty(shougaku_mei)) {
+        return 1;
+    }
+    const xmlout::ElementWriter out(*xml_edit, work);
+    const FormLayout<S_SHOUGAKU_MEI> form{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves};
+    const bool ok = out.Open(form.form, 2) &&
+                    WriteLines<S_SHOUGAKU_MEI, NoPage>(out, form, *shougaku_mei, nullptr) &&
+                    out.Close(form.form, 2);
+    return ok ? 1 : 0;
+}
+
+int CKavHjn_G_XML::WriteIkkatuSection() {
+    const bool no_totals =
+        ikkatu_touki == nullptr || platform::FieldEmpty(ikkatu_touki->cost_total);
+    if (IsEmpty(ikkatu_mei) && no_totals) {
+        return 1;
+    }
+    if (g_conv == nullptr || g_kaikei == nullptr) {
+        return 0;  // the totals cannot be judged without the host's objects
+    }
+    const xmlout::ElementWriter out(*xml_edit, work);
+    const FormLayout<S_IKKATU_MEI> form{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves};
+    const List<S_IKKATU_MEI> none;
+    if (!out.Open(form.form, 2) ||
+        !WriteLines<S_IKKATU_MEI, NoPage>(out, form, ikkatu_mei ? *ikkatu_mei : none, nullptr) ||
+        !out.Open("IKKATU_TOUKI", 3)) {
+        return 0;
+    }
+    S_IKKATU_TOUKI absent{};
+    S_IKKATU_TOUKI& touki = ikkatu_touki != nullptr ? *ikkatu_touki : absent;
+    for (std::size_t k = 0; k < std::size(kToukiLeaves); ++k) {
+        if (k == 1) {
+            // No cost, no months: a zero or empty cost total prints an empty month count.
+            const std::string cost_text(platform::FieldText(touki.cost_total));
+            double cost = 0.0;
+            g_conv->Convert(cost_text.c_str(), &cost, 0);
+            if (g_kaikei->ZeroCheck(cost) != 0) {
+                touki.months[0] = '\0';
+            }
+        }
+        if (!out.Leaf(kToukiLeaves[k].tag, kToukiLeaves[k].text(touki), 4)) {
+            return 0;
+        }
+    }
+    return out.Close("IKKATU_TOUKI", 3) && out.Close(form.form, 2) ? 1 : 0;
+}

@@ -1,0 +1,225 @@
+// Small-amount asset lines, and the lump-sum totals by period of acquisition.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "aggregate/builder_support.h"
+#include "support/test_db.h"
+
+namespace {
+
+using aggregate_test::Pack;
+using aggregate_test::RunFixture;
+using aggregate_test::Utf8;
+using V = std::int64_t;
+
+// The sample period 20230401 to 20240331; the earlier windows begin 20180401 ... 20220401.
+hostlib::DataSetRow Rounding(std::int64_t rounding_code) {
+    hostlib::DataSetRow set = testing_support::SampleDataSet();
+    set.rounding_code = rounding_code;
+    return set;
+}
+
+hostlib::AssetRow Lump(std::int64_t acquire_date, double cost, double book, double booked = 0.0,
+                       double extra = 0.0) {
+    return aggregate_test::Asset("一括", {{"method", V{2}},
+                                          {"lump_sum", V{1}},
+                                          {"months_used", V{12}},
+                                          {"acquire_date", acquire_date},
+                                          {"cost", cost},
+                                          {"opening_book_value", book},
+                                          {"depreciation", booked},
+                                          {"extra_depreciation", extra}});
+}
+
+struct Sums {
+    std::string cost, limit, booked;
+    bool operator==(const Sums&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Sums& s) {
+    return out << "cost " << s.cost << ", limit " << s.limit << ", booked " << s.booked;
+}
+Sums SumsOf(const S_IKKATU_MEI& line) {
+    return {Utf8(line.cost_total), Utf8(line.limit_total), Utf8(line.booked_total)};
+}
+Sums SumsOf(const S_IKKATU_TOUKI& touki) {
+    return {Utf8(touki.cost_total), Utf8(touki.limit_total), Utf8(touki.booked_total)};
+}
+
+// The assets fed to MakeIkkatuMei in order, in a run of the data set.
+struct LumpRun {
+    RunFixture run;
+    std::unique_ptr<CKavHjn_G_Kai> kai;
+    CKavHjn_G_Kai::List<S_IKKATU_MEI> list;
+    S_IKKATU_TOUKI touki{};
+
+    LumpRun(hostlib::DataSetRow set, const std::vector<hostlib::AssetRow>& assets)
+        : run(std::move(set), {}) {
+        EXPECT_TRUE(run.ok());
+        kai = run.Ready();
+        for (const hostlib::AssetRow& asset : assets) {
+            const aggregate_test::AssetRecords records = Pack(asset);
+            EXPECT_EQ(kai->MakeIkkatuMei(records.genka, records.genkaho, list, touki), 1);
+        }
+        EXPECT_EQ(kai->field_error_text(), "");
+    }
+};
+
+TEST(IkkatuTest, FirstAssetMakesTheFiveEarlierPeriods) {
+    // An asset of no window (more than five periods back) still sets the periods up.
+    LumpRun r(testing_support::SampleDataSet(), {Lump(20170101, 100000, 100000)});
+    ASSERT_EQ(r.list.GetCount(), 5u);
+    struct Want {
+        const char *fy, *fm, *fd, *ty, *tm, *td;
+    } want[5] = {
+        {"30", "04", "01", "31", "03", "31"},  // 平成30年4月1日 to 平成31年3月31日
+        {"31", "04", "01", "02", "03", "31"},  // 平成31年4月1日 to 令和2年3月31日
+        {"02", "04", "01", "03", "03", "31"}, {"03", "04", "01", "04", "03", "31"},
+        {"04", "04", "01", "05", "03", "31"},
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const S_IKKATU_MEI& line = r.list.GetAt(i);
+        EXPECT_EQ(Utf8(line.from_era_year), want[i].fy);
+        EXPECT_EQ(Utf8(line.from_month), want[i].fm);
+        EXPECT_EQ(Utf8(line.from_day), want[i].fd);
+        EXPECT_EQ(Utf8(line.to_era_year), want[i].ty);
+        EXPECT_EQ(Utf8(line.to_month), want[i].tm);
+        EXPECT_EQ(Utf8(line.to_day), want[i].td);
+        EXPECT_EQ(Utf8(line.months), "12");
+        EXPECT_EQ(SumsOf(line), (Sums{"", "", ""}));
+    }
+    EXPECT_EQ(Utf8(r.touki.months), "12");
+    EXPECT_EQ(SumsOf(r.touki), (Sums{"", "", ""}));
+    r.kai->TrimIkkatuMei(r.list);
+    EXPECT_TRUE(r.list.IsEmpty());
+}
+
+TEST(IkkatuTest, ThirdOfTheCostAndTheLastInstalment) {
+    struct Case {
+        const char* id;
+        std::int64_t rounding_code;
+        hostlib::AssetRow asset;
+        bool current;  // the totals block, else the line of 20220401 to 20230331
+        Sums want;
+    } cases[] = {
+        {"earlier period, two thirds left",
+         0,
+         Lump(20220601, 100000, 66667, 33333),
+         false,
+         {"100000", "33333", "33333"}},
+        // rest 1 + third 33,333 >= 33,334: the last instalment takes the book value.
+        {"earlier period, last instalment",
+         0,
+         Lump(20220601, 100000, 33334, 33334),
+         false,
+         {"100000", "33334", "33334"}},
+        {"current period, book value not compared",
+         0,
+         Lump(20230601, 100000, 0, 33333, 100),
+         true,
+         {"100000", "33333", "33433"}},
+        {"current period, rounding up",
+         1,
+         Lump(20230601, 100000, 100000),
+         true,
+         {"100000", "33334", "0"}},
+        {"current period, rounding half",
+         2,
+         Lump(20230601, 100000, 100000),
+         true,
+         {"100000", "33333", "0"}},
+        // Rounded up the thirds overshoot (rest -2): the last one takes 33,332.
+        {"earlier period, rounding up, last instalment",
+         1,
+         Lump(20220601, 100000, 33332),
+         false,
+         {"100000", "33332", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        LumpRun r(Rounding(c.rounding_code), {c.asset});
+        ASSERT_EQ(r.list.GetCount(), 5u);
+        if (c.current) {
+            EXPECT_EQ(SumsOf(r.touki), c.want);
+            EXPECT_EQ(SumsOf(r.list.GetAt(4)), (Sums{"", "", ""}));
+        } else {
+            EXPECT_EQ(SumsOf(r.list.GetAt(4)), c.want);
+            EXPECT_EQ(SumsOf(r.touki), (Sums{"", "", ""}));
+        }
+    }
+}
+
+TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
+    LumpRun r(testing_support::SampleDataSet(),
+              {
+                  Lump(20200401, 100000, 100000, 33333),   // first day of 20200401-20210331
+                  Lump(20180331, 500000, 500000, 1),       // more than five periods back
+                  Lump(20210331, 200000, 200000, 66666),   // last day of the same period
+                  Lump(20240401, 700000, 700000, 2),       // after the current period
+                  Lump(20190401, 150000, 150000, 50000),   // 20190401-20200331
+                  Lump(20230401, 300000, 300000, 100000),  // the current period
+              });
+    ASSERT_EQ(r.list.GetCount(), 5u);
+    EXPECT_EQ(SumsOf(r.list.GetAt(0)), (Sums{"", "", ""}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"150000", "50000", "50000"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"300000", "99999", "99999"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(3)), (Sums{"", "", ""}));
+    EXPECT_EQ(SumsOf(r.touki), (Sums{"300000", "100000", "100000"}));
+
+    r.kai->TrimIkkatuMei(r.list);
+    ASSERT_EQ(r.list.GetCount(), 2u);
+    EXPECT_EQ(Utf8(r.list.GetAt(0).from_era_year), "31");  // oldest first
+    EXPECT_EQ(Utf8(r.list.GetAt(1).from_era_year), "02");
+    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"300000", "99999", "99999"}));
+}
+
+TEST(ShougakuTest, KindNameSplitNameEraAndCost) {
+    struct Case {
+        const char* id;
+        std::int64_t kind_no;
+        const char* name;
+        std::int64_t acquire_date;
+        const char* kind_name;
+        const char* name_1;
+        const char* name_2;
+        const char* era_name;
+        const char* era_year;
+        const char* era_month;
+    } cases[] = {
+        {"recognised kind", 0, "物置", 20230601, "建物", "物置", "", "令和", "05", "06"},
+        // The sample data set names kind 8 繰延資産, not a standard kind name.
+        {"unrecognised kind", 8, "物置", 20230601, "", "物置", "", "令和", "05", "06"},
+        {"acquired long before the period", 7, "コピー機", 19990415, "器具備品", "コピー機", "",
+         "平成", "11", "04"},
+        {"long name", 7, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 20230601, "器具備品",
+         "ABCDEFGHIJKLMNOP", "QRSTUVWXYZ012345", "令和", "05", "06"},
+    };
+    RunFixture run;
+    ASSERT_TRUE(run.ok());
+    const auto kai = run.Ready();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const aggregate_test::AssetRecords records = Pack(c.name, {{"method", V{3}},
+                                                                   {"kind_no", c.kind_no},
+                                                                   {"acquire_date", c.acquire_date},
+                                                                   {"cost", 98000.0}});
+        CKavHjn_G_Kai::List<S_SHOUGAKU_MEI> list;
+        EXPECT_EQ(kai->MakeShougakuMei(records.genka, records.genkaho, list), 1);
+        ASSERT_EQ(list.GetCount(), 1u);
+        const S_SHOUGAKU_MEI& line = list.GetAt(0);
+        EXPECT_EQ(Utf8(line.kind_name), c.kind_name);
+        EXPECT_EQ(Utf8(line.name_1), c.name_1);
+        EXPECT_EQ(Utf8(line.name_2), c.name_2);
+        EXPECT_EQ(Utf8(line.era_name), c.era_name);
+        EXPECT_EQ(Utf8(line.era_year), c.era_year);
+        EXPECT_EQ(Utf8(line.era_month), c.era_month);
+        EXPECT_EQ(Utf8(line.acq_cost), "98000");
+        EXPECT_EQ(Utf8(line.net_cost), "98000");
+        EXPECT_EQ(Utf8(line.col_0600), "");
+    }
+    EXPECT_EQ(kai->field_error_text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Failures of a run: an output call failing at any point, a commit that cannot replace the
+// target, an unreadable control record and a missing output object. A failed run answers 0,
+// writes nothing more, leaves no file (an old one exactly as it was) and, for the output
+// failures, shows no message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostlib/jet_access.h"
+#include "writer_support.h"
+
+namespace {
+
+using namespace xmlout_test;
+
+// The real output object, except that the k-th element call (FileWrite, TopMakeRoot,
+// LineMakeTag, EndMakeRoot; counted from 1) fails. Records every call's tag.
+class FailingXmlEdit : public CXMLEdit {
+public:
+    FailingXmlEdit(int fail_at, std::vector<std::string>* calls)
+        : fail_at_(fail_at), calls_(calls) {}
+
+    int FileWrite(const char* text) override {
+        return Count("declaration") ? CXMLEdit::FileWrite(text) : 0;
+    }
+    int TopMakeRoot(char* work, const char* tag, int level, const char* a1, const char* v1,
+                    const char* a2, const char* v2) override {
+        return Count(tag) ? CXMLEdit::TopMakeRoot(work, tag, level, a1, v1, a2, v2) : 0;
+    }
+    int LineMakeTag(char* work, const char* tag, std::string_view text, int level, const char* a1,
+                    const char* v1, const char* a2, const char* v2) override {
+        return Count(tag) ? CXMLEdit::LineMakeTag(work, tag, text, level, a1, v1, a2, v2) : 0;
+    }
+    int EndMakeRoot(char* work, const char* tag, int level) override {
+        return Count(std::string("/") + tag) ? CXMLEdit::EndMakeRoot(work, tag, level) : 0;
+    }
+
+private:
+    // false for the call that is to fail.
+    bool Count(const std::string& tag) {
+        calls_->push_back(tag);
+        return static_cast<int>(calls_->size()) != fail_at_;
+    }
+    int fail_at_;
+    std::vector<std::string>* calls_;
+};
+
+class FailingWriter : public CKavHjn_G_XML {
+public:
+    FailingWriter(int fail_at, std::vector<std::string>* calls, bool no_output_object = false)
+        : CKavHjn_G_XML(263412), fail_at_(fail_at), calls_(calls), none_(no_output_object) {}
+
+protected:
+    std::unique_ptr<CXMLEdit> MakeXmlEdit() override {
+        if (none_) {
+            return nullptr;
+        }
+        return std::make_unique<FailingXmlEdit>(fail_at_, calls_);
+    }
+
+private:
+    int fail_at_;
+    std::vector<std::string>* calls_;
+    bool none_;
+};
+
+// A run with a straight-line line, a small-amount line and the lump-sum form.
+Lists SmallRun() {
+    Lists lists;
+    AddTeigakuLines(lists, 1);
+    S_SHOUGAKU_MEI line{};
+    Set(line.name_1, "パソコン");
+    lists.shougaku_mei.Add(line);
+    Set(lists.ikkatu_touki.cost_total, "150000");
+    return lists;
+}
+
+TEST(Failure, AnOutputCallFailingAtAnyPointLeavesTheOldFile) {
+    // The number of calls of the whole document, from a run that fails nowhere.
+    std::vector<std::string> all_calls;
+    {
+        WriterWorld world;
+        Lists lists = SmallRun();
+        FailingWriter writer(0, &all_calls);
+        ASSERT_EQ(world.Write(writer, lists), 1);
+    }
+    ASSERT_GT(all_calls.size(), 100u);
+    ASSERT_EQ(all_calls.back(), "/REPORT");
+
+    for (const bool old_file : {true, false}) {
+        for (int k = 1; k <= static_cast<int>(all_calls.size()); ++k) {
+            const std::string id = all_calls[k - 1] + " (call " + std::to_string(k) + ")" +
+                                   (old_file ? " over an old file" : "");
+            WriterWorld world;
+            if (old_file) {
+                world.dir().Write("out/out.xml", "the previous document");
+            }
+            Lists lists = SmallRun();
+            std::vector<std::string> calls;
+            FailingWriter writer(k, &calls);
+            EXPECT_EQ(world.Write(writer, lists), 0) << id;
+            EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << id << ": called on after";
+            EXPECT_TRUE(world.ui().messages.empty()) << id;
+            if (old_file) {
+                EXPECT_EQ(world.Output(), "the previous document") << id;
+                EXPECT_EQ(world.OutputFolderEntries(), std::vector<std::string>{"out.xml"}) << id;
+            } else {
+                EXPECT_FALSE(world.Output().has_value()) << id;
+                EXPECT_TRUE(world.OutputFolderEntries().empty()) << id;
+            }
+        }
+    }
+}
+
+TEST(Failure, AFailureInTheSmallAmountFormLeavesTheLumpSumFormUnwritten) {
+    WriterWorld world;
+    Lists lists = SmallRun();
+    std::vector<std::string> probe;
+    {
+        FailingWriter writer(0, &probe);
+        ASSERT_EQ(world.Write(writer, lists), 1);
+    }
+    const auto at = std::find(probe.begin(), probe.end(), "SHOUGAKU_MEISAI_0210");
+    ASSERT_NE(at, probe.end());
+    const int k = static_cast<int>(at - probe.begin()) + 1;
+    const auto previous = world.Output();
+    ASSERT_TRUE(previous.has_value());
+
+    std::vector<std::string> calls;
+    FailingWriter writer(k, &calls);
+    Lists again = SmallRun();
+    EXPECT_EQ(world.Write(writer, again), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "VDK160819"), 0);
+    // The document written before stays as it was.
+    EXPECT_EQ(world.Output(), previous);
+}
+
+TEST(Failure, ATargetThatCannotBeReplacedIsAFailedRun) {
+    WriterWorld world;
+    std::filesystem::create_directory(world.out_path());  // a folder where the file should go
+    Lists lists = SmallRun();
+    EXPECT_EQ(world.Write(lists), 0);
+    EXPECT_TRUE(world.ui().messages.empty());
+    EXPECT_EQ(world.OutputFolderEntries(), std::vector<std::string>{"out.xml"});
+    EXPECT_TRUE(std::filesystem::is_directory(world.out_path()));
+}
+
+TEST(Failure, AMissingFolderIsAFailedRunWithoutMessage) {
+    WriterWorld world;
+    Lists lists;
+    CKavHjn_G_XML writer(1);
+    EXPECT_EQ(writer.WriteXml(world.dir().File("no/such/folder/out.xml"), 1, &lists.teigaku_mei,
+                              &lists.teigaku_oth, &lists.teiritu_mei, &lists.teiritu_oth,
+                              &lists.kintou_mei, &lists.shougaku_mei, &lists.ikkatu_mei,
+                              &lists.ikkatu_touki),
+              0);
+    EXPECT_TRUE(world.ui().messages.empty());
+}
+
+// A database object whose control record cannot be read.
+class UnreadableKanriJet : public CJetAccess {
+public:
+    short ReadKanri(S_KANRI*) override { return kJetDatabaseError; }
+};
+
+TEST(Failure, MessagesForAnUnreadableControlRecordAndNoOutputObject) {
+    struct Case {
+        const char* id;
+        bool unreadable_kanri;
+        bool no_output_object;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"control_record", true, false, "管理ﾌｧｲﾙの読み込みに失敗しました。"},
+        {"output_object", false, true, "ﾒﾓﾘが不足しています。"},
+    };
+    for (const Case& c : cases) {
+        WriterWorld world("株式会社みどり農園",
+                          c.unreadable_kanri ? std::make_unique<UnreadableKanriJet>() : nullptr);
+        world.dir().Write("out/out.xml", "previous");
+        Lists lists = SmallRun();
+        std::vector<std::string> calls;
+        FailingWriter writer(0, &calls, c.no_output_object);
+        EXPECT_EQ(world.Write(writer, lists), 0) << c.id;
+        EXPECT_TRUE(calls.empty()) << c.id;
+        ASSERT_EQ(world.ui().MessageTexts(), std::vector<std::string>{c.message}) << c.id;
+        const platform::MessageBoxRequest& box = world.ui().messages.front();
+        EXPECT_EQ(box.caption, "法人税のヴァルド（減価償却）") << c.id;
+        EXPECT_EQ(box.owner, 263412) << c.id;
+        EXPECT_EQ(box.icon, platform::MbIcon::Exclamation) << c.id;
+        EXPECT_EQ(world.Output(), "previous") << c.id;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// kavhost: a stand-in for the bookkeeping product that launches the component. It makes a
+// window (binds the window socket of a handle it chooses), starts the component of its own
+// folder with the launch string "HANDLE,N,F,P", prints every datagram the window receives
+// as one line, in order, and exits with the lParam of the last posted message.
+//
+//   kavhost [--msg N] [--fn F] [--path P] [--launch TEXT] [--program PATH]
+//
+// N (default 33000), F (default 1) and P (default empty) fill the launch string; --launch
+// hands TEXT over instead, unchanged. --program PATH starts another program than the
+// component (a hook for tests of kavhost itself). The child gets the environment and the
+// standard streams; kavhost writes nothing else to standard output.
+//
+// Exit status: the lParam of the last "post" line received; 3 when none arrived (also when
+// the child could not be started); 4 when that lParam is no exit status (outside 0-255);
+// 64 for a wrong command line.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host_window.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kNoEndMessage = 3;
+constexpr int kCodeOutOfRange = 4;
+constexpr int kUsage = 64;
+// How long one wait for a datagram lasts before kavhost looks at the child again.
+constexpr int kPollMilliseconds = 20;
+
+struct Options {
+    std::string msg = "33000";
+    std::string fn = "1";
+    std::string path;
+    std::optional<std::string> launch;
+    std::optional<std::string> program;
+};
+
+template <typename T>
+bool IsNumber(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+int Usage(const char* problem) {
+    std::fprintf(stderr,
+                 "kavhost: %s\nusage: kavhost [--msg N] [--fn F] [--path P] [--launch TEXT] "
+                 "[--program PATH]\n",
+                 problem);
+    return kUsage;
+}
+
+// Reads the options; nullopt (after a message) when they are wrong.
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (i + 1 >= argc) {
+            Usage(("missing value after " + std::string(name)).c_str());
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (name == "--msg" && IsNumber<std::uint32_t>(value)) {
+            options.msg = value;
+        } else if (name == "--fn" && IsNumber<std::int32_t>(value)) {
+            options.fn = value;
+        } else if (name == "--path") {
+            options.path = value;
+        } else if (name == "--launch") {
+            options.launch = value;
+        } else if (name == "--program") {
+            options.program = value;
+        } else {
+            Usage(("wrong option or value: " + std::string(name) + " " + value).c_str());
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Makes the window: the process id as handle, else random positive 31-bit numbers.
+std::optional<platform::HostWindowEndpoint> MakeWindow() {
+    if (auto window = platform::HostWindowEndpoint::Bind(static_cast<platform::Hwnd>(::getpid()))) {
+        return window;
+    }
+    std::random_device seed;
+    std::uniform_int_distribution<platform::Hwnd> handles(1, 0x7FFFFFFF);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        if (auto window = platform::HostWindowEndpoint::Bind(handles(seed))) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+// The lParam of a "post MSG WPARAM LPARAM" datagram (single blanks, decimal); nullopt for
+// any other text.
+std::optional<long long> PostedLParam(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0;;) {
+        const auto blank = text.find(' ', start);
+        words.push_back(text.substr(start, blank - start));
+        if (blank == std::string_view::npos) {
+            break;
+        }
+        start = blank + 1;
+    }
+    if (words.size() != 4 || words[0] != "post" || !IsNumber<std::uint32_t>(words[1]) ||
+        !IsNumber<std::int64_t>(words[2]) || !IsNumber<std::int64_t>(words[3])) {
+        return std::nullopt;
+    }
+    long long lparam = 0;
+    std::from_chars(words[3].data(), words[3].data() + words[3].size(), lparam);
+    return lparam;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseOptions(argc, argv);
+    if (!options) {
+        return kUsage;
+    }
+    auto window = MakeWindow();
+    if (!window) {
+        std::fprintf(stderr, "kavhost: cannot make a window\n");
+        return kNoEndMessage;
+    }
+    const std::string program =
+        options->program.value_or(platform::JoinPath(platform::ExecutableFolder(), "kavhjn_g"));
+    const std::string launch =
+        options->launch.value_or(std::to_string(window->hwnd()) + "," + options->msg + "," +
+                                 options->fn + "," + options->path);
+
+    std::vector<char*> child_argv = {const_cast<char*>(program.c_str()),
+                                     const_cast<char*>(launch.c_str()), nullptr};
+    std::fflush(stdout);
+    pid_t child = 0;
+    const int spawn_error =
+        ::posix_spawn(&child, program.c_str(), nullptr, nullptr, child_argv.data(), environ);
+    if (spawn_error != 0) {
+        std::fprintf(stderr, "kavhost: cannot start %s: %s\n", program.c_str(),
+                     std::strerror(spawn_error));
+        return kNoEndMessage;
+    }
+
+    std::optional<long long> end_code;
+    const auto show = [&end_code](const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (const auto lparam = PostedLParam(text)) {
+            end_code = lparam;
+        }
+    };
+    int status = 0;
+    for (;;) {
+        if (const auto text = window->Receive(kPollMilliseconds)) {
+            show(*text);
+            continue;
+        }
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    // Whatever the child sent before it ended is queued already.
+    while (const auto text = window->Receive(0)) {
+        show(*text);
+    }
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "kavhost: %s ended by signal %d\n", program.c_str(), WTERMSIG(status));
+    }
+
+    if (!end_code) {
+        return kNoEndMessage;
+    }
+    if (*end_code < 0 || *end_code > 255) {
+        std::fprintf(stderr, "kavhost: end message code %lld is no exit status\n", *end_code);
+        return kCodeOutOfRange;
+    }
+    return static_cast<int>(*end_code);
+}
