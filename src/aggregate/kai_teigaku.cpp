@@ -24,40 +24,40 @@ double TeigakuOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
     if (genka.kind_no == 9) {
         v = std::min(v, 100000.0);
         f = v;
-        fields.Digits(line.residual, v, "residual");
-        fields.Digits(line.floor, f, "floor");
+        fields.Digits(line.residual, v, "残存価額");
+        fields.Digits(line.floor, f, "取得価額の5％相当額");
     } else {
-        fields.Digits(line.residual, v, "residual");
+        fields.Digits(line.residual, v, "残存価額");
         if (genka.limit_amount != 0) {
             f = genka.limit_amount;
-            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount), "floor");
+            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount), "取得価額の5％相当額");
         } else {
             f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
-            fields.Digits(line.floor, f, "floor");
+            fields.Digits(line.floor, f, "取得価額の5％相当額");
         }
     }
 
     if (!(terms.base > f)) {
         const double l = aggregate::FloorWriteOff(math, genka, terms, f);
-        fields.Digits(line.floor_amount, l, "floor_amount");
+        fields.Digits(line.floor_amount, l, "均等償却額（60か月）");
         return l;
     }
-    fields.Digits(line.old_base, genka.cost - v, "old_base");
-    fields.RateText(line.old_rate, genka.rate, "old_rate");
+    fields.Digits(line.old_base, genka.cost - v, "償却額計算の基礎となる金額（旧方法）");
+    fields.RateText(line.old_rate, genka.rate, "償却率（旧方法）");
     const double a =
         aggregate::OldMethodLeftAmount(math, genka, terms, (genka.cost - v) * math.R(genka.rate));
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
     const double l = std::min(a, cap.cap);
     fields.Digits(line.old_amount, f >= genka.opening_book_value - l ? cap.whole_months : l,
-                  "old_amount");
+                  "算出償却額（旧方法）");
     return l;
 }
 
 // The new method's limit L; fills new_base, new_rate, new_amount and new_total.
 double TeigakuNewMethod(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
                         const AssetTerms& terms, LineFields& fields, S_TEIGAKU_MEI& line) {
-    fields.Digits(line.new_base, genka.cost, "new_base");
-    fields.RateText(line.new_rate, genka.rate, "new_rate");
+    fields.Digits(line.new_base, genka.cost, "償却額計算の基礎となる金額（新方法）");
+    fields.RateText(line.new_rate, genka.rate, "償却率（新方法）");
     const short m = aggregate::NewMethodMonths(math, genka, terms);
     const double r = math.R(genka.rate);
 
@@ -88,8 +88,8 @@ double TeigakuNewMethod(const LineMath& math, const S_GENKA& genka, const S_GENK
         }
     }
     const double l = std::min(a, c);
-    fields.Digits(line.new_amount, l, "new_amount");
-    fields.Digits(line.new_total, l, "new_total");
+    fields.Digits(line.new_amount, l, "算出償却額（新方法）");
+    fields.Digits(line.new_total, l, "普通償却限度額の計（新方法）");
     return l;
 }
 
@@ -105,7 +105,7 @@ int CKavHjn_G_Kai::MakeTeigakuMei(const S_GENKA& genka, const S_GENKAHO& genkaho
     const double l = genka.acquire_date < aggregate::kNewMethodFrom
                          ? TeigakuOldMethod(math, genka, terms, fields, line)
                          : TeigakuNewMethod(math, genka, genkaho, terms, fields, line);
-    fields.Digits(line.limit, l, "limit");
+    fields.Digits(line.limit, l, "当期分の普通償却限度額");
     aggregate::FillLineTail(math, genka, fields, line);
 
     // Appended in ledger order; SortLinesByKind orders the list by kind_no after the scan.

@@ -36,14 +36,14 @@ double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
     } else {
         f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
     }
-    fields.Digits(line.floor, f, "floor");
+    fields.Digits(line.floor, f, "取得価額の5％相当額");
 
     if (!(terms.base > f)) {
         const double l = aggregate::FloorWriteOff(math, genka, terms, f);
-        fields.Digits(line.floor_amount, l, "floor_amount");
+        fields.Digits(line.floor_amount, l, "均等償却額（60か月）");
         return l;
     }
-    fields.RateText(line.old_rate, genka.rate, "old_rate");
+    fields.RateText(line.old_rate, genka.rate, "償却率（旧方法）");
     const double a =
         aggregate::OldMethodLeftAmount(math, genka, terms, math.R(genka.rate) * terms.base);
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
@@ -51,7 +51,7 @@ double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
     // Unlike the straight-line schedule, the ordinary amount is shown rounded.
     fields.Digits(line.old_amount,
                   f >= genka.opening_book_value - l ? cap.whole_months : math.Round(l),
-                  "old_amount");
+                  "算出償却額（旧方法）");
     return math.Round(l);
 }
 
@@ -75,22 +75,22 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
     const double a = math.Round(m * j / 12);
     double l = a;
     if (j >= guarantee) {
-        fields.RateText(line.new_rate, genka.rate, "new_rate");
-        fields.Digits(line.new_amount, a, "new_amount");
+        fields.RateText(line.new_rate, genka.rate, "償却率（新方法）");
+        fields.Digits(line.new_amount, a, "算出償却額（新方法）");
     }
     if (!math.Zero(g)) {
-        fields.Format(line.guarantee_rate, "%6.5f", g, "guarantee_rate");
+        fields.Format(line.guarantee_rate, "%6.5f", g, "保証率");
     }
-    fields.Digits(line.guarantee_amount, guarantee, "guarantee_amount");
+    fields.Digits(line.guarantee_amount, guarantee, "償却保証額");
 
     if (guarantee > j) {
-        fields.Digits(line.revised_cost, genkaho.revised_cost, "revised_cost");
+        fields.Digits(line.revised_cost, genkaho.revised_cost, "改定取得価額");
         // As for the guarantee rate, a life outside the built-in table takes its nearest row.
         const double r2 = math.Rate6(
             genkaho.rate_table_flag == 1
                 ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
                 : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
-        fields.Decimals(line.revised_rate, r2, 3, "revised_rate");
+        fields.Decimals(line.revised_rate, r2, 3, "改定償却率");
         double x = math.Round(r2 * genkaho.revised_cost);
         if (terms.left) {
             x = math.Round((terms.months - math.T(genka.disposal_date) + 1) * x / 12);
@@ -99,7 +99,7 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
         }
         k = terms.inside ? terms.own_cost : genka.opening_book_value;
         l = x >= k ? aggregate::LessOneYen(k) : x;
-        fields.Digits(line.revised_amount, l, "revised_amount");
+        fields.Digits(line.revised_amount, l, "改定償却額");
     }
     return l >= k ? aggregate::LessOneYen(k) : l;
 }
@@ -142,8 +142,8 @@ int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho
 
     const bool mark = genka.acquire_date >= kMark2012From && genkaho.new_method_flag == 1 &&
                       genkaho.rate_table_flag == 0;
-    fields.Format(line.mark_2012, "%d", mark ? 1 : 0, "mark_2012");
-    fields.Digits(line.calc_base, terms.base, "calc_base");
+    fields.Format(line.mark_2012, "%d", mark ? 1 : 0, "平成24年4月1日以後取得の区分");
+    fields.Digits(line.calc_base, terms.base, "償却額計算の基礎となる金額");
 
     double l = 0.0;
     if (genka.acquire_date < aggregate::kNewMethodFrom) {
@@ -162,7 +162,7 @@ int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho
                 ? TeirituNewRules(math, *this, genka, genkaho, terms, m, g, guarantee, fields, line)
                 : TeirituOlderRules(math, genka, genkaho, terms, m);
     }
-    fields.Digits(line.limit, l, "limit");
+    fields.Digits(line.limit, l, "当期分の普通償却限度額");
     aggregate::FillLineTail(math, genka, fields, line);
 
     // Appended in ledger order; SortLinesByKind orders the list by kind_no after the scan.

@@ -19,12 +19,12 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
     terms.months = math.N();
 
     line.kind_no = genka.kind_no;
-    fields.Format(line.zokusei, "%d", 1, "zokusei");
+    fields.Format(line.zokusei, "%d", 1, "属性");
 
     // Only a standard kind name of the tax forms is printed as the asset's kind.
     if (kai.IsStdKind(genka) == 1) {
         fields.Text(line.kind_name, platform::FieldText(kai.kinds()[genka.kind_no].name),
-                    "kind_name");
+                    "種類");
     }
     g_conv->KanjiCopy(line.name_1, genka.name, 16);
 
@@ -34,40 +34,40 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
     short month = 0;
     short day = 0;
     kai.ConvWarekiDate(genka.acquire_date, &era, &era_year, &month, &day);
-    fields.Text(line.acq_era_name, era, "acq_era_name");
-    fields.Format(line.acq_era_year, "%02d", era_year, "acq_era_year");
-    fields.Format(line.acq_month, "%02d", month, "acq_month");
-    fields.Format(line.acq_day, "%02d", day, "acq_day");
-    fields.Text(line.use_era_name, era, "use_era_name");
-    fields.Format(line.use_era_year, "%02d", era_year, "use_era_year");
-    fields.Format(line.use_month, "%02d", month, "use_month");
+    fields.Text(line.acq_era_name, era, "取得年月日（元号）");
+    fields.Format(line.acq_era_year, "%02d", era_year, "取得年月日（年）");
+    fields.Format(line.acq_month, "%02d", month, "取得年月日（月）");
+    fields.Format(line.acq_day, "%02d", day, "取得年月日（日）");
+    fields.Text(line.use_era_name, era, "事業の用に供した年月（元号）");
+    fields.Format(line.use_era_year, "%02d", era_year, "事業の用に供した年月（年）");
+    fields.Format(line.use_month, "%02d", month, "事業の用に供した年月（月）");
 
-    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used), "months_used");
-    fields.Format(line.period_months, "%d", static_cast<int>(terms.months), "period_months");
-    fields.Format(line.life_years, "%d", static_cast<int>(genka.life_years), "life_years");
+    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used), "当期に事業の用に供した月数");
+    fields.Format(line.period_months, "%d", static_cast<int>(terms.months), "当期の月数");
+    fields.Format(line.life_years, "%d", static_cast<int>(genka.life_years), "耐用年数");
 
     // cost is the cost after a compression entry (圧縮記帳); the form shows the cost before it.
     if (genkaho.compression_flag == 0) {
-        fields.Digits(line.gross_cost, genka.cost, "gross_cost");
+        fields.Digits(line.gross_cost, genka.cost, "取得価額");
     } else {
-        fields.Digits(line.gross_cost, genkaho.compression_amount + genka.cost, "gross_cost");
-        fields.Digits(line.compression, genkaho.compression_amount, "compression");
-        fields.Digits(line.net_cost, genka.cost, "net_cost");
+        fields.Digits(line.gross_cost, genkaho.compression_amount + genka.cost, "取得価額");
+        fields.Digits(line.compression, genkaho.compression_amount, "圧縮記帳による積立金計上額");
+        fields.Digits(line.net_cost, genka.cost, "差引取得価額");
     }
-    fields.Digits(line.closing_book, genka.closing_book_value, "closing_book");
+    fields.Digits(line.closing_book, genka.closing_book_value, "期末現在の帳簿記載金額");
     if (!(math.Zero(genka.depreciation) && math.Zero(genka.extra_depreciation))) {
-        fields.Digits(line.booked, genka.extra_depreciation + genka.depreciation, "booked");
+        fields.Digits(line.booked, genka.extra_depreciation + genka.depreciation, "当期償却額");
     }
-    fields.Digits(line.base_book, terms.base, "base_book");
+    fields.Digits(line.base_book, terms.base, "差引帳簿記載金額");
     return terms;
 }
 
 template <typename Line>
 void FillLineTail(const LineMath& math, const S_GENKA& genka, LineFields& fields, Line& line) {
     if (!math.Zero(genka.extra_depreciation)) {
-        fields.Digits(line.extra, genka.extra_depreciation, "extra");
+        fields.Digits(line.extra, genka.extra_depreciation, "特別償却額");
     }
-    fields.Digits(line.depreciated, genka.extra_depreciation + genka.depreciation, "depreciated");
+    fields.Digits(line.depreciated, genka.extra_depreciation + genka.depreciation, "償却額計");
 }
 
 template AssetTerms FillLineHead<S_TEIGAKU_MEI>(const CKavHjn_G_Kai&, const LineMath&,

@@ -358,7 +358,7 @@ TEST_F(TeigakuTest, FigureTooLongStopsWithTheField) {
     asset.genka.cost = 1e13;  // 14 digits in a field of 12
     const S_TEIGAKU_MEI line = Build(asset);
     EXPECT_EQ(Field(line, "gross_cost"), "");
-    EXPECT_NE(kai_->field_error_text().find("gross_cost"), std::string::npos)
+    EXPECT_NE(kai_->field_error_text().find("取得価額"), std::string::npos)
         << kai_->field_error_text();
 }
 
