@@ -1,6 +1,6 @@
-// Straight-line schedule lines (別表十六(一)). The old method (assets acquired before 2007-04-01) works with a residual
-// value and a depreciation floor (法人税法施行令第48条, 第61条); the new method with the
-// whole cost down to one yen of memorandum value (第48条の2).
+// Straight-line schedule lines (別表十六(一)). The old method (assets acquired before 2007-04-01)
+// works with a residual value and a depreciation floor (法人税法施行令第48条, 第61条); the new
+// method with the whole cost down to one yen of memorandum value (第48条の2).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,7 +30,8 @@ double TeigakuOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
         fields.Digits(line.residual, v, "残存価額");
         if (genka.limit_amount != 0) {
             f = genka.limit_amount;
-            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount), "取得価額の5％相当額");
+            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount),
+                          "取得価額の5％相当額");
         } else {
             f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
             fields.Digits(line.floor, f, "取得価額の5％相当額");

@@ -23,8 +23,7 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
 
     // Only a standard kind name of the tax forms is printed as the asset's kind.
     if (kai.IsStdKind(genka) == 1) {
-        fields.Text(line.kind_name, platform::FieldText(kai.kinds()[genka.kind_no].name),
-                    "種類");
+        fields.Text(line.kind_name, platform::FieldText(kai.kinds()[genka.kind_no].name), "種類");
     }
     g_conv->KanjiCopy(line.name_1, genka.name, 16);
 
@@ -42,7 +41,8 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
     fields.Format(line.use_era_year, "%02d", era_year, "事業の用に供した年月（年）");
     fields.Format(line.use_month, "%02d", month, "事業の用に供した年月（月）");
 
-    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used), "当期に事業の用に供した月数");
+    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used),
+                  "当期に事業の用に供した月数");
     fields.Format(line.period_months, "%d", static_cast<int>(terms.months), "当期の月数");
     fields.Format(line.life_years, "%d", static_cast<int>(genka.life_years), "耐用年数");
 

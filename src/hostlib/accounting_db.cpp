@@ -1,10 +1,10 @@
 // The SQLite schema of the accounting database and its reading and writing.
 #include "hostlib/accounting_db.h"
 
+#include <sqlite3.h>
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <sqlite3.h>
 
 #include "hostlib/sha256.h"
 #include "platform/files.h"
@@ -86,8 +86,7 @@ public:
     int Prepare(sqlite3* db, const std::string& sql) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_,
-                                  nullptr);
+        return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     }
     sqlite3_stmt* Use() {
         sqlite3_reset(stmt_);
@@ -124,14 +123,13 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
     out->seq = sqlite3_column_int64(stmt, 1);
     int column = 2;
     for (const AssetField& field : AssetFields()) {
-        unsigned char* at = (field.record == RecordKind::Genka
-                                 ? reinterpret_cast<unsigned char*>(&out->genka)
-                                 : reinterpret_cast<unsigned char*>(&out->genkaho)) +
-                            field.offset;
+        unsigned char* at =
+            (field.record == RecordKind::Genka ? reinterpret_cast<unsigned char*>(&out->genka)
+                                               : reinterpret_cast<unsigned char*>(&out->genkaho)) +
+            field.offset;
         const auto bad = [&](const std::string& reason) {
-            return DbStatus::Fail(kJetDatabaseError, "asset " + std::to_string(out->seq) +
-                                                         ": \"" + std::string(field.name) +
-                                                         "\": " + reason);
+            return DbStatus::Fail(kJetDatabaseError, "asset " + std::to_string(out->seq) + ": \"" +
+                                                         std::string(field.name) + "\": " + reason);
         };
         switch (field.type) {
             case FieldType::Int8:
@@ -268,8 +266,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     if (version != kSchemaVersion) {
         return DbStatus::Fail(kJetWrongVersion,
                               path + " has schema version " + std::to_string(version) +
-                                  "; this library reads version " +
-                                  std::to_string(kSchemaVersion));
+                                  "; this library reads version " + std::to_string(kSchemaVersion));
     }
     if (DbStatus status = db->Prepare(); !status) {
         return status;
@@ -284,9 +281,9 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
         return DbStatus::Fail(kJetBadArgument, path + " already exists");
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw, Mode::ReadWrite));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");

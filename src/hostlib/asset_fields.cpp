@@ -11,11 +11,11 @@
 namespace hostlib {
 namespace {
 
-#define KAV_FIELD(rec, type, record_kind, field)                                       \
-    AssetField {                                                                       \
-        #field, RecordKind::record_kind, FieldType::type,                              \
-            static_cast<std::uint16_t>(offsetof(rec, field)),                          \
-            static_cast<std::uint16_t>(sizeof(rec::field))                             \
+#define KAV_FIELD(rec, type, record_kind, field)                \
+    AssetField {                                                \
+#field, RecordKind::record_kind, FieldType::type,       \
+            static_cast < std::uint16_t>(offsetof(rec, field)), \
+            static_cast < std::uint16_t>(sizeof(rec::field))    \
     }
 
 const AssetField kAssetFields[] = {
@@ -102,11 +102,15 @@ T Load(const unsigned char* at) {
     return value;
 }
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 }  // namespace
 
-std::span<const AssetField> AssetFields() { return kAssetFields; }
+std::span<const AssetField> AssetFields() {
+    return kAssetFields;
+}
 
 const AssetField* FindAssetField(std::string_view name) {
     for (const AssetField& field : kAssetFields) {
@@ -359,7 +363,8 @@ DbStatus PackDataSet(const DataSetRow& row, S_KANRI* kanri, S_KANRI2* kanri2, S_
 
 void StoreRowId(S_GENKA* genka, std::int64_t row_id) {
     for (std::size_t i = 0; i < sizeof genka->lib_row_id; ++i) {
-        genka->lib_row_id[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(row_id) >> (8 * i));
+        genka->lib_row_id[i] =
+            static_cast<unsigned char>(static_cast<std::uint64_t>(row_id) >> (8 * i));
     }
 }
 

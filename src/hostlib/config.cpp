@@ -33,7 +33,9 @@ int ParseEdition(const std::string& text, int fallback) {
 
 }  // namespace
 
-ProgramConfig LoadProgramConfig() { return LoadProgramConfig(platform::ExecutableFolder()); }
+ProgramConfig LoadProgramConfig() {
+    return LoadProgramConfig(platform::ExecutableFolder());
+}
 
 ProgramConfig LoadProgramConfig(const std::string& program_folder) {
     ProgramConfig config;
@@ -53,8 +55,7 @@ ProgramConfig LoadProgramConfig(const std::string& program_folder) {
     if (auto env = platform::GetEnvNonEmpty("KAVHJN_DB")) {
         config.database_path = absolute(platform::CurrentDirectory(), *env);
     } else {
-        config.database_path =
-            absolute(program_folder, read("Database", "Path", "accounting.db"));
+        config.database_path = absolute(program_folder, read("Database", "Path", "accounting.db"));
     }
     config.access_word = read("Database", "AccessWord", "TOBI");
     config.edition = ParseEdition(read("Product", "Edition", "1"), 1);

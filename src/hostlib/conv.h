@@ -12,7 +12,7 @@
 #include <cstddef>
 
 class CConv {
-  public:
+public:
     // out = v rounded to dec decimals (0 to 15) as "%.*f", no thousands separators,
     // NUL-terminated. Returns the length written, or -1 (out then holds the empty string)
     // when the text does not fit in size - 1 bytes, v is not finite or dec is out of range.

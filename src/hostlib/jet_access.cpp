@@ -41,7 +41,9 @@ struct JetState {
 
 using hostlib::JetState;
 
-short InitJetAccessDLL() { return kJetOk; }
+short InitJetAccessDLL() {
+    return kJetOk;
+}
 
 CJetAccessSession::CJetAccessSession() : state_(std::make_unique<JetState>()) {}
 CJetAccessSession::~CJetAccessSession() = default;
@@ -238,11 +240,17 @@ short CJetAccess::OpenDataSet(std::string_view data_id) {
     return kJetOk;
 }
 
-std::string CJetAccess::OpenDataSetId() const { return state().data_id; }
+std::string CJetAccess::OpenDataSetId() const {
+    return state().data_id;
+}
 
-std::uint64_t CJetAccess::SelectionSerial() const { return state().serial; }
+std::uint64_t CJetAccess::SelectionSerial() const {
+    return state().serial;
+}
 
-void CJetAccess::SetDatabasePath(std::string path) { state().database_path = std::move(path); }
+void CJetAccess::SetDatabasePath(std::string path) {
+    state().database_path = std::move(path);
+}
 
 void CJetAccess::SetProgramFolder(std::string folder) {
     state().program_folder = std::move(folder);

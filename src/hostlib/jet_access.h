@@ -18,15 +18,15 @@
 // Result codes of the library (0 = success).
 enum JetResult : short {
     kJetOk = 0,
-    kJetNotOpen = -1,         // no database open, or no data set chosen
-    kJetNoFile = -2,          // the file is not there
-    kJetNotDatabase = -3,     // the file is not an accounting database
-    kJetWrongVersion = -4,    // an accounting database of another schema version
-    kJetAccessDenied = -5,    // wrong access word
-    kJetNotFound = -6,        // no such data set or asset
-    kJetBadArgument = -7,     // a null record, an unknown search kind, a bad range
-    kJetDatabaseError = -8,   // the database could not be read (locked, damaged)
-    kJetTooLong = -9,         // a text or path does not fit its field
+    kJetNotOpen = -1,        // no database open, or no data set chosen
+    kJetNoFile = -2,         // the file is not there
+    kJetNotDatabase = -3,    // the file is not an accounting database
+    kJetWrongVersion = -4,   // an accounting database of another schema version
+    kJetAccessDenied = -5,   // wrong access word
+    kJetNotFound = -6,       // no such data set or asset
+    kJetBadArgument = -7,    // a null record, an unknown search kind, a bad range
+    kJetDatabaseError = -8,  // the database could not be read (locked, damaged)
+    kJetTooLong = -9,        // a text or path does not fit its field
 };
 
 // The library's version, as GetVersion fills it (5 bytes).
@@ -107,8 +107,8 @@ public:
     // number; fewer than max means the end of the ledger. A pass that asks for start 0,
     // got, 2 x got ... continues a cursor, so reading the ledger whole costs O(n).
     // kJetBadArgument for a search kind other than 1, a negative start or max outside 0-30.
-    virtual short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max,
-                            short* got, short flag);
+    virtual short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max, short* got,
+                            short flag);
 };
 
 class CJetAccess : public CJetAccessFile,

@@ -34,7 +34,7 @@ double RoundDecimal(double v, int decimals, RoundRule rule);
 }  // namespace hostlib
 
 class CKaikei {
-  public:
+public:
     // jet is the database object the month counts read from; ymd and kumisen are kept for
     // the library's own use. None is owned; all must outlive this object.
     CKaikei(CJetAccess* jet, CYmd* ymd, CKumiSen* kumisen);
@@ -65,7 +65,7 @@ class CKaikei {
     float GenkaHoshoRitsu(short life) const;
     float GenkaKaiteiRitsu(short life) const;
 
-  private:
+private:
     struct Period {
         int first_month;  // year x 12 + month of the period's first month
         int last_month;   // year x 12 + month of the period's last month

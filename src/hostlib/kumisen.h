@@ -8,13 +8,13 @@ class CJetAccess;
 class CKaikei;
 
 class CKumiSen {
-  public:
+public:
     // Neither argument is kept.
     CKumiSen(CJetAccess* jet, int mode);
 };
 
 class CDenModify {
-  public:
+public:
     // Neither argument is kept; CKaikei::SetDenModClass registers the object.
     CDenModify(CJetAccess* jet, CKaikei* kaikei);
 };

@@ -18,30 +18,30 @@ static_assert(std::endian::native == std::endian::little,
 
 // One fixed-asset ledger record (1041 bytes).
 struct S_GENKA {
-    unsigned char lib_row_id[7];    // 0: the library's row id of the asset (little-endian)
-    std::int32_t acquire_date;      // 7: yyyymmdd (a deferred asset: date of the expenditure)
-    std::int8_t kind_no;            // 11: 0 to 11; 10 never takes part; 8 a deferred asset
-    std::int8_t status;             // 12: 2 excludes from several schedules; 3, 4 left
-    char name[73];                  // 13: asset name, up to 72 bytes
-    double cost;                    // 86: acquisition cost (after any compression)
-    double opening_book_value;      // 94: book value at the start of the period
-    std::int8_t method;             // 102: 0 declining, 1 straight, 2 equal/lump-sum, 3 small
-    std::int16_t life_years;        // 103: useful life or amortisation period, years
-    float rate;                     // 105: depreciation rate
-    std::int8_t residual_pct;       // 109: residual value, percent of cost
-    std::int8_t limit_pct;          // 110: depreciation floor, percent of cost
-    std::int32_t limit_amount;      // 111: depreciation floor in yen; replaces limit_pct
-    unsigned char lib_115[7];       // 115
-    std::int8_t months_used;        // 122: months of use in the current period
-    unsigned char lib_123[16];      // 123
-    double depreciation;            // 139: ordinary depreciation booked for the period
-    double extra_depreciation;      // 147: further depreciation booked for the period
-    unsigned char lib_155[32];      // 155
-    double closing_book_value;      // 187: book value at the end of the period
-    std::int32_t disposal_date;     // 195: yyyymmdd the asset left the books (status 3, 4)
-    unsigned char lib_199[771];     // 199
-    std::int8_t lump_sum;           // 970: 1 = lump-sum depreciable asset
-    unsigned char lib_971[70];      // 971
+    unsigned char lib_row_id[7];  // 0: the library's row id of the asset (little-endian)
+    std::int32_t acquire_date;    // 7: yyyymmdd (a deferred asset: date of the expenditure)
+    std::int8_t kind_no;          // 11: 0 to 11; 10 never takes part; 8 a deferred asset
+    std::int8_t status;           // 12: 2 excludes from several schedules; 3, 4 left
+    char name[73];                // 13: asset name, up to 72 bytes
+    double cost;                  // 86: acquisition cost (after any compression)
+    double opening_book_value;    // 94: book value at the start of the period
+    std::int8_t method;           // 102: 0 declining, 1 straight, 2 equal/lump-sum, 3 small
+    std::int16_t life_years;      // 103: useful life or amortisation period, years
+    float rate;                   // 105: depreciation rate
+    std::int8_t residual_pct;     // 109: residual value, percent of cost
+    std::int8_t limit_pct;        // 110: depreciation floor, percent of cost
+    std::int32_t limit_amount;    // 111: depreciation floor in yen; replaces limit_pct
+    unsigned char lib_115[7];     // 115
+    std::int8_t months_used;      // 122: months of use in the current period
+    unsigned char lib_123[16];    // 123
+    double depreciation;          // 139: ordinary depreciation booked for the period
+    double extra_depreciation;    // 147: further depreciation booked for the period
+    unsigned char lib_155[32];    // 155
+    double closing_book_value;    // 187: book value at the end of the period
+    std::int32_t disposal_date;   // 195: yyyymmdd the asset left the books (status 3, 4)
+    unsigned char lib_199[771];   // 199
+    std::int8_t lump_sum;         // 970: 1 = lump-sum depreciable asset
+    unsigned char lib_971[70];    // 971
 };
 
 // The supplementary record of one asset (253 bytes).
@@ -66,19 +66,19 @@ inline constexpr int kKindNameWidth = 19;
 
 // The data set's control record (1585 bytes).
 struct S_KANRI {
-    unsigned char lib_0[9];                        // 0
-    char company_name[169];                        // 9: up to 168 bytes
-    std::int16_t period_start_year;                // 178
-    std::int16_t period_start_month;               // 180
-    std::int16_t period_start_day;                 // 182
-    std::int16_t period_end_year;                  // 184
-    std::int16_t period_end_month;                 // 186
-    std::int16_t period_end_day;                   // 188
-    unsigned char lib_190[303];                    // 190
-    std::int16_t business_form;                    // 493: 2 = individual proprietor
-    unsigned char lib_495[306];                    // 495
-    char kind_names[kKindCount][kKindNameWidth];   // 801: entry i names kind_no i
-    unsigned char lib_1029[556];                   // 1029
+    unsigned char lib_0[9];                       // 0
+    char company_name[169];                       // 9: up to 168 bytes
+    std::int16_t period_start_year;               // 178
+    std::int16_t period_start_month;              // 180
+    std::int16_t period_start_day;                // 182
+    std::int16_t period_end_year;                 // 184
+    std::int16_t period_end_month;                // 186
+    std::int16_t period_end_day;                  // 188
+    unsigned char lib_190[303];                   // 190
+    std::int16_t business_form;                   // 493: 2 = individual proprietor
+    unsigned char lib_495[306];                   // 495
+    char kind_names[kKindCount][kKindNameWidth];  // 801: entry i names kind_no i
+    unsigned char lib_1029[556];                  // 1029
 };
 
 // The second control record (2902 bytes).
@@ -98,8 +98,8 @@ struct S_KANRI3 {
 // The data set's environment record (2977 bytes). The program passes it whole; the library
 // keeps in it the data set it describes, so that a selection dialog can be preset from it.
 struct S_ENV {
-    char data_id[41];       // 0: the data set's key
-    char member_code[21];   // 41: its member code (cooperative edition), up to 20 bytes
+    char data_id[41];      // 0: the data set's key
+    char member_code[21];  // 41: its member code (cooperative edition), up to 20 bytes
     unsigned char lib_62[2915];
 };
 

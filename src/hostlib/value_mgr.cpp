@@ -25,6 +25,10 @@ void CValueMgr::Set(const char* product_name, int flags) {
     flags_ = flags;
 }
 
-int CValueMgr::GetOSType() const { return 3; }
+int CValueMgr::GetOSType() const {
+    return 3;
+}
 
-void CValueMgr::Release() { Singleton().reset(); }
+void CValueMgr::Release() {
+    Singleton().reset();
+}

@@ -9,7 +9,7 @@
 #pragma once
 
 class CConvYmd {
-  public:
+public:
     // year = era year, month and day = the date's own, era = 1 (明治) to 5 (令和). Returns 0,
     // or -1 for a date no era holds (the numbers are then 0). Null pointers are skipped.
     short ConvWareki(long yyyymmdd, short* year, short* month, short* day, short* era) const;
@@ -20,7 +20,7 @@ class CConvYmd {
 };
 
 class CGetYmd {
-  public:
+public:
     // Days of the month in a common year (February 28: no year is given to tell a leap
     // year); 0 for a month outside 1 to 12.
     short GetMaxDay(short month) const;

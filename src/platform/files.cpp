@@ -1,13 +1,13 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <algorithm>
-#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -48,7 +48,9 @@ std::string CurrentDirectory() {
     return buffer.data();
 }
 
-bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool SetCurrentDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
 
 std::string ExecutableFolder() {
     std::vector<char> buffer(PATH_MAX + 1);

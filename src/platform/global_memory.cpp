@@ -39,9 +39,13 @@ bool GlobalUnlock(HGLOBAL block) {
     return --block->locks > 0;
 }
 
-void GlobalFree(HGLOBAL block) { delete block; }
+void GlobalFree(HGLOBAL block) {
+    delete block;
+}
 
-std::size_t GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
+std::size_t GlobalSize(HGLOBAL block) {
+    return block ? block->size : 0;
+}
 
 GlobalBlock& GlobalBlock::operator=(GlobalBlock&& other) noexcept {
     if (this != &other) {

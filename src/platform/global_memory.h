@@ -30,8 +30,7 @@ public:
     GlobalBlock() = default;
     explicit GlobalBlock(std::size_t size) : handle_(GlobalAlloc(size)) {}
     ~GlobalBlock() { Reset(); }
-    GlobalBlock(GlobalBlock&& other) noexcept
-        : handle_(other.handle_), address_(other.address_) {
+    GlobalBlock(GlobalBlock&& other) noexcept : handle_(other.handle_), address_(other.address_) {
         other.handle_ = nullptr;
         other.address_ = nullptr;
     }

@@ -18,7 +18,6 @@ inline constexpr MbStyle kMbOkInformation{MbButtons::Ok, MbIcon::Information};
 inline constexpr MbStyle kMbYesNoExclamation{MbButtons::YesNo, MbIcon::Exclamation};
 
 // Texts are UTF-8.
-MbAnswer MessageBox(Hwnd owner, std::string_view text, std::string_view caption,
-                    MbStyle style);
+MbAnswer MessageBox(Hwnd owner, std::string_view text, std::string_view caption, MbStyle style);
 
 }  // namespace platform

@@ -41,8 +41,8 @@ std::string_view Unquote(std::string_view value) {
 
 }  // namespace
 
-std::string ProfileLookup(std::string_view content, std::string_view section,
-                          std::string_view key, std::string_view default_value) {
+std::string ProfileLookup(std::string_view content, std::string_view section, std::string_view key,
+                          std::string_view default_value) {
     const std::string_view wanted_section = Trim(section);
     const std::string_view wanted_key = Trim(key);
     bool in_section = false;
@@ -88,15 +88,13 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
     return ProfileLookup(*content, section, key, default_value);
 }
 
-std::size_t GetPrivateProfileString(const char* section, const char* key,
-                                    const char* default_value, char* out, std::size_t size,
-                                    const char* path) {
+std::size_t GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                                    char* out, std::size_t size, const char* path) {
     if (out == nullptr || size == 0) {
         return 0;
     }
     const std::string value = ReadProfileString(path ? path : "", section ? section : "",
-                                                key ? key : "",
-                                                default_value ? default_value : "");
+                                                key ? key : "", default_value ? default_value : "");
     const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
     std::memcpy(out, value.data(), n);
     out[n] = '\0';

@@ -14,8 +14,8 @@
 namespace platform {
 
 // Looks up section/key in the profile text (the file's bytes).
-std::string ProfileLookup(std::string_view content, std::string_view section,
-                          std::string_view key, std::string_view default_value);
+std::string ProfileLookup(std::string_view content, std::string_view section, std::string_view key,
+                          std::string_view default_value);
 
 // Reads section/key from the file at path (default when the file cannot be read).
 std::string ReadProfileString(const std::string& path, std::string_view section,
@@ -23,8 +23,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 
 // The Windows form: copies at most size - 1 bytes and a NUL into out and returns the
 // number of bytes copied (without the NUL). A size of 0 copies nothing and returns 0.
-std::size_t GetPrivateProfileString(const char* section, const char* key,
-                                    const char* default_value, char* out, std::size_t size,
-                                    const char* path);
+std::size_t GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                                    char* out, std::size_t size, const char* path);
 
 }  // namespace platform

@@ -34,8 +34,7 @@ public:
     // Inserts before the record at position (position == count appends).
     void InsertAt(std::size_t position, const Record& record) {
         if (position > records_.size()) {
-            ListPositionError("InsertAt", static_cast<std::ptrdiff_t>(position),
-                              records_.size());
+            ListPositionError("InsertAt", static_cast<std::ptrdiff_t>(position), records_.size());
         }
         // Append and rotate into place (vector::insert trips a false g++ 12 overflow warning).
         records_.push_back(record);
@@ -73,8 +72,7 @@ public:
 private:
     void Check(const char* operation, std::size_t position) const {
         if (position >= records_.size()) {
-            ListPositionError(operation, static_cast<std::ptrdiff_t>(position),
-                              records_.size());
+            ListPositionError(operation, static_cast<std::ptrdiff_t>(position), records_.size());
         }
     }
 

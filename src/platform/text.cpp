@@ -1,7 +1,7 @@
 #include "platform/text.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -22,8 +22,7 @@ public:
 
     // Converts the whole input; on an invalid or unconvertible sequence either fails or,
     // when lossy, emits the replacement and skips one input byte.
-    std::optional<std::string> Run(std::string_view in, std::string_view replacement,
-                                   bool lossy) {
+    std::optional<std::string> Run(std::string_view in, std::string_view replacement, bool lossy) {
         if (!ok()) {
             return std::nullopt;
         }

@@ -19,7 +19,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A database object whose control record is set by the test.
 class FakeJet : public CJetAccess {
-  public:
+public:
     short ReadKanri(S_KANRI* kanri) override {
         ++reads;
         if (result != kJetOk) {
@@ -124,7 +124,7 @@ TEST(SuuConv, NeverNegativeZeroAndKeepsNonFinite) {
 }
 
 class TukiCalTest : public ::testing::Test {
-  protected:
+protected:
     FakeJet jet_;
     CKaikei kaikei_{&jet_, nullptr, nullptr};
 };

@@ -34,7 +34,7 @@ std::vector<AssetRow> NumberedAssets(int n) {
 }
 
 class JetTest : public ::testing::Test {
-  protected:
+protected:
     void Open(const std::vector<testing_support::TestDataSet>& sets) {
         path_ = dir_.File("accounting.db");
         ASSERT_TRUE(MakeTestDatabase(path_, sets));

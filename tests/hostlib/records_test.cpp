@@ -12,7 +12,7 @@ namespace {
 
 // A byte image written field by field at literal offsets.
 class Image {
-  public:
+public:
     explicit Image(std::size_t size) : bytes_(size, 0) {}
     template <typename T>
     Image& Put(std::size_t offset, T value) {
@@ -31,7 +31,7 @@ class Image {
     }
     const unsigned char* data() const { return bytes_.data(); }
 
-  private:
+private:
     std::vector<unsigned char> bytes_;
 };
 

@@ -48,8 +48,7 @@ TEST(Profile, FileFormCopiesIntoTheBuffer) {
     testing_support::TempDir dir;
     const std::string path = dir.Write("ValdoDef.ini", "[ProgramLevel]\nVD19_G=12345\n");
     char out[4];
-    EXPECT_EQ(GetPrivateProfileString("ProgramLevel", "VD19_G", "1", out, sizeof out,
-                                      path.c_str()),
+    EXPECT_EQ(GetPrivateProfileString("ProgramLevel", "VD19_G", "1", out, sizeof out, path.c_str()),
               3u);
     EXPECT_STREQ(out, "123");
     char big[16];

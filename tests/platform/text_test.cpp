@@ -20,10 +20,10 @@ TEST(Cp932, BackslashAndTildeAreAscii) {
 
 TEST(Cp932, RefusesInsteadOfReplacing) {
     EXPECT_FALSE(Utf8ToCp932("emoji \xF0\x9F\x98\x80").has_value());
-    EXPECT_FALSE(Utf8ToCp932("\xC3\xA9").has_value());           // é has no CP932 form
-    EXPECT_FALSE(Utf8ToCp932("\xFF\xFE").has_value());           // not UTF-8
-    EXPECT_FALSE(Cp932ToUtf8("\x81").has_value());               // lead byte without trail
-    EXPECT_EQ(Cp932ToUtf8Lossy("a\x81"), "a\xEF\xBF\xBD");       // display form
+    EXPECT_FALSE(Utf8ToCp932("\xC3\xA9").has_value());      // é has no CP932 form
+    EXPECT_FALSE(Utf8ToCp932("\xFF\xFE").has_value());      // not UTF-8
+    EXPECT_FALSE(Cp932ToUtf8("\x81").has_value());          // lead byte without trail
+    EXPECT_EQ(Cp932ToUtf8Lossy("a\x81"), "a\xEF\xBF\xBD");  // display form
 }
 
 TEST(SjisByteType, JudgesEachByteFromTheStart) {
@@ -32,8 +32,8 @@ TEST(SjisByteType, JudgesEachByteFromTheStart) {
     struct Case {
         std::size_t pos;
         SjisByte expected;
-    } cases[] = {{0, SjisByte::Single}, {1, SjisByte::Lead},   {2, SjisByte::Trail},
-                 {3, SjisByte::Lead},   {4, SjisByte::Trail},  {5, SjisByte::Single},
+    } cases[] = {{0, SjisByte::Single}, {1, SjisByte::Lead},  {2, SjisByte::Trail},
+                 {3, SjisByte::Lead},   {4, SjisByte::Trail}, {5, SjisByte::Single},
                  {6, SjisByte::Illegal}};
     for (const Case& c : cases) {
         EXPECT_EQ(SjisByteType(s, c.pos), c.expected) << "position " << c.pos;
@@ -47,7 +47,9 @@ TEST(SjisByteType, JudgesEachByteFromTheStart) {
 }
 
 TEST(SjisPrefix, NeverSplitsACharacter) {
-    const std::string s = "ab\x95\x5C" "c";
+    const std::string s =
+        "ab\x95\x5C"
+        "c";
     EXPECT_EQ(SjisPrefix(s, 3), "ab");
     EXPECT_EQ(SjisPrefix(s, 4), "ab\x95\x5C");
     EXPECT_EQ(SjisPrefix(s, 10), s);

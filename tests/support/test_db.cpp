@@ -12,8 +12,8 @@ hostlib::DataSetRow SampleDataSet(const std::string& data_id) {
     row.period_from = 20230401;
     row.period_to = 20240331;
     row.rounding_code = 0;
-    row.kind_names = {"建物", "建物附属設備", "構築物", "", "機械装置", "", "車両運搬具",
-                      "器具備品", "繰延資産", "生物", "土地", ""};
+    row.kind_names = {"建物",       "建物附属設備", "構築物",   "",     "機械装置", "",
+                      "車両運搬具", "器具備品",     "繰延資産", "生物", "土地",     ""};
     return row;
 }
 

@@ -25,8 +25,8 @@ TEST_P(SampleExport, MatchesItsGoldenFile) {
         kavjet::ReadDataSetFile(testing_support::SourcePath("data/sample/" + id + ".json"));
     ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
     const std::string db = dir.File("accounting.db");
-    ASSERT_TRUE(testing_support::MakeTestDatabase(
-        db, {{parsed.file->data_set, parsed.file->assets}}));
+    ASSERT_TRUE(
+        testing_support::MakeTestDatabase(db, {{parsed.file->data_set, parsed.file->assets}}));
 
     // The run's current directory holds the installation's SUPPORT.INF, as the program
     // folder does.

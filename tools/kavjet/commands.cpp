@@ -71,7 +71,6 @@ private:
     std::ostream& err_;
 };
 
-
 int Create(Session& s, const Arguments& args) {
     if (args.plain.size() != 1 || args.replace) {
         return s.Usage("create takes DB and optionally --access-word WORD");
@@ -126,8 +125,8 @@ int Import(Session& s, const Arguments& args) {
             status = kExitFailed;
             continue;
         }
-        s.out() << "imported " << file.data_set.data_id << " (" << Printable(file.data_set.company_name)
-                << "): " << file.assets.size()
+        s.out() << "imported " << file.data_set.data_id << " ("
+                << Printable(file.data_set.company_name) << "): " << file.assets.size()
                 << (file.assets.size() == 1 ? " asset\n" : " assets\n");
     }
     return status;
@@ -151,8 +150,9 @@ int List(Session& s, const Arguments& args) {
         if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
             return s.Fail(args.plain[0] + ": " + status.description);
         }
-        s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t' << row.business_form
-                << '\t' << row.period_from << '-' << row.period_to << '\t' << assets.size() << '\n';
+        s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t'
+                << row.business_form << '\t' << row.period_from << '-' << row.period_to << '\t'
+                << assets.size() << '\n';
     }
     return kExitOk;
 }

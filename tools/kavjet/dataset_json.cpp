@@ -52,7 +52,6 @@ bool IsRealType(FieldType type) {
     return type == FieldType::Float || type == FieldType::Double;
 }
 
-
 // A JSON value as a message shows it: its JSON text, cut (at a character boundary) when long.
 // A non-empty array or object shows as […] or {…}: its content is beside the point, and
 // writing it out would recurse as deep as the file nests.
