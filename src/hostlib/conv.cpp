@@ -135,3 +135,5 @@ short CConv::Convert(const char* text, double* out, short /*flag*/) const {
     *out = value == 0.0 ? 0.0 : value;
     return 0;
 }
+
+short InitWinLibDLL() { return 0; }

@@ -11,6 +11,10 @@
 
 #include <cstddef>
 
+// Makes the utility library (conversion, dates, progress window) ready; called once at start.
+// Returns 0: it needs no preparation of its own here.
+short InitWinLibDLL();
+
 class CConv {
 public:
     // out = v rounded to dec decimals (0 to 15) as "%.*f", no thousands separators,

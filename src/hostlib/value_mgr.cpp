@@ -3,10 +3,12 @@
 #include "hostlib/config.h"
 
 namespace {
-// The library's singleton, as the value manager is one per process.
+// The library's singleton, as the value manager is one per process. Its holder is never
+// destroyed, so global objects destroyed at process end (the application object) can still
+// reach and release it whatever the order of destruction.
 std::unique_ptr<CValueMgr>& Singleton() {
-    static std::unique_ptr<CValueMgr> instance;
-    return instance;
+    static auto* instance = new std::unique_ptr<CValueMgr>();
+    return *instance;
 }
 }  // namespace
 

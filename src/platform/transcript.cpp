@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -121,6 +122,19 @@ JsonLine& JsonLine::Strings(std::string_view name, std::span<const std::string> 
     return *this;
 }
 
+JsonLine& JsonLine::Objects(std::string_view name, std::span<const JsonLine> values) {
+    Name(name);
+    body_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            body_ += ',';
+        }
+        body_ += values[i].Text();
+    }
+    body_ += ']';
+    return *this;
+}
+
 std::string_view IconWord(MbIcon icon) {
     switch (icon) {
         case MbIcon::Exclamation:
@@ -183,6 +197,46 @@ JsonLine MessageRecord(const MessageBoxRequest& request) {
         .String("buttons", ButtonsWord(request.buttons));
     AddOwner(line, request.owner);
     return line;
+}
+
+JsonLine SelectRecord(const SelectRequest& request) {
+    JsonLine line;
+    line.String("kind", "select").String("caption", request.caption);
+    AddOwner(line, request.owner).Bool("member", request.show_member_code);
+    std::vector<JsonLine> rows;
+    rows.reserve(request.rows.size());
+    for (const SelectRow& row : request.rows) {
+        JsonLine& entry = rows.emplace_back();
+        entry.String("data_id", row.data_id)
+            .String("company_name", row.company_name)
+            .String("period", row.period)
+            .Number("business_form", row.business_form)
+            .String("member_code", row.member_code);
+    }
+    line.Objects("rows", rows);
+    const bool has_preset =
+        request.preset >= 0 && static_cast<std::size_t>(request.preset) < request.rows.size();
+    if (has_preset) {
+        line.String("preset", request.rows[static_cast<std::size_t>(request.preset)].data_id);
+    } else {
+        line.Null("preset");
+    }
+    return line;
+}
+
+std::string SelectAnswerWord(const SelectRequest& request, const SelectAnswer& answer) {
+    switch (answer.kind) {
+        case SelectAnswer::Kind::Chosen:
+            if (answer.row >= 0 && static_cast<std::size_t>(answer.row) < request.rows.size()) {
+                return "select " + request.rows[static_cast<std::size_t>(answer.row)].data_id;
+            }
+            return "select";
+        case SelectAnswer::Kind::Other:
+            return "other";
+        case SelectAnswer::Kind::Cancelled:
+            break;
+    }
+    return "cancel";
 }
 
 JsonLine ProgressRecord(const ProgressState& state) {

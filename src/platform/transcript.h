@@ -39,6 +39,8 @@ public:
     JsonLine& Bool(std::string_view name, bool value);
     JsonLine& Null(std::string_view name);
     JsonLine& Strings(std::string_view name, std::span<const std::string> values);
+    // An array of objects, each one of values.
+    JsonLine& Objects(std::string_view name, std::span<const JsonLine> values);
 
     // The object: "{...}" without a line end.
     std::string Text() const { return "{" + body_ + "}"; }
@@ -60,6 +62,12 @@ JsonLine& AddOwner(JsonLine& line, Hwnd owner);
 // The message-box line up to its answer: kind, caption, text, icon, buttons, owner. The
 // backend adds "answer" (and "error" when the script could not answer).
 JsonLine MessageRecord(const MessageBoxRequest& request);
+// The selection line up to its answer: kind "select", caption, owner, member (whether member
+// codes are listed), rows (data_id, company_name, period, business_form, member_code), preset
+// (the preset row's data_id, null when none). The backend adds "answer" (SelectAnswerWord).
+JsonLine SelectRecord(const SelectRequest& request);
+// "select DATA_ID" for a chosen row, "cancel", "other": the answer as the script gives it.
+std::string SelectAnswerWord(const SelectRequest& request, const SelectAnswer& answer);
 // The complete progress line: kind, event, owner, caption, message, percent.
 JsonLine ProgressRecord(const ProgressState& state);
 

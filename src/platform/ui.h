@@ -1,7 +1,7 @@
 // The user interface: one interface carries every modal interaction of the program (message
-// boxes, the progress window; the selection, conditions and save-file dialogs come with the
-// parts that need them). The dialog logic lives above this layer and is the same for every
-// backend; a backend only shows what it is given and returns the answer.
+// boxes, the progress window, the data-set selection dialogs; the conditions and save-file
+// dialogs come with the parts that need them). The dialog logic lives above this layer and is the
+// same for every backend; a backend only shows what it is given and returns the answer.
 //
 // Backends: "console" (interactive, on the terminal) and "script" (answers from a file, for
 // automation and tests). Every interaction of every backend is appended to the transcript
@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -46,6 +47,31 @@ struct ProgressState {
     int percent = 0;  // 0 to 100
 };
 
+// A data-set selection dialog: the data sets to list, one row each, and the row to preset.
+struct SelectRow {
+    std::string data_id;
+    std::string company_name;
+    std::string period;       // "yyyy/mm/dd～yyyy/mm/dd"
+    int business_form = 0;    // 2 = individual proprietor
+    std::string member_code;  // cooperative edition only; empty otherwise
+};
+
+struct SelectRequest {
+    Hwnd owner = kNoWindow;
+    std::string caption;
+    std::vector<SelectRow> rows;
+    bool show_member_code = false;  // the member-selection dialog of the cooperative edition
+    int preset = -1;                // index of the preset row; -1 when none
+};
+
+// How a selection dialog closed: a row chosen, cancelled, or "other" (closed without a
+// choice in another way, which the caller treats as neither).
+struct SelectAnswer {
+    enum class Kind { Chosen, Cancelled, Other };
+    Kind kind = Kind::Cancelled;
+    int row = -1;  // index into the request's rows when Chosen
+};
+
 class UiScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -60,6 +86,10 @@ public:
 
     // Shows the state of the (one, modeless) progress window; needs no answer.
     virtual void ShowProgress(const ProgressState& state) = 0;
+
+    // Shows a modal data-set selection dialog and returns how it closed; a Chosen answer
+    // always names a row of the request.
+    virtual SelectAnswer ShowSelect(const SelectRequest& request) = 0;
 };
 
 // The process's user interface, the stand-in for the window system: installed once by the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -202,6 +203,66 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
     out_.flush();
     JsonLine record = MessageRecord(request);
     transcript_.Append(record.String("answer", AnswerWord(answer)));
+    return answer;
+}
+
+SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
+    EndProgressLine();
+    out_ << "== " << request.caption << " ==\n";
+    const std::size_t count = request.rows.size();
+    // Columns padded to the widest entry, by display width.
+    std::size_t id_width = 0;
+    std::size_t name_width = 0;
+    for (const SelectRow& row : request.rows) {
+        id_width = std::max(id_width, DisplayWidth(row.data_id));
+        name_width = std::max(name_width, DisplayWidth(row.company_name));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const SelectRow& row = request.rows[i];
+        const bool preset = static_cast<int>(i) == request.preset;
+        out_ << (preset ? '*' : ' ') << std::setw(3) << i + 1 << ". " << row.data_id
+             << Spaces(id_width - DisplayWidth(row.data_id) + 2) << row.company_name
+             << Spaces(name_width - DisplayWidth(row.company_name) + 2) << row.period;
+        if (request.show_member_code) {
+            out_ << "  組合員 " << row.member_code;
+        }
+        out_ << '\n';
+    }
+    const bool has_preset = request.preset >= 0 && static_cast<std::size_t>(request.preset) < count;
+    SelectAnswer answer;  // cancelled unless a row is chosen
+    std::string typed;
+    while (true) {
+        out_ << "番号またはデータIDを入力してください (c: 中止"
+             << (has_preset ? ", Enter: *印" : "") << "): " << std::flush;
+        if (!std::getline(in_, typed)) {
+            out_ << '\n';
+            break;
+        }
+        const std::string word = Trimmed(typed);
+        if (word == "c" || word == "C") {
+            break;
+        }
+        int row = -1;
+        if (word.empty()) {
+            row = has_preset ? request.preset : -1;
+        } else if (word.find_first_not_of("0123456789") == std::string::npos && word.size() < 6) {
+            const std::size_t n = std::stoul(word);
+            row = n >= 1 && n <= count ? static_cast<int>(n - 1) : -1;
+        }
+        for (std::size_t i = 0; row < 0 && i < count; ++i) {
+            if (request.rows[i].data_id == word && !word.empty()) {
+                row = static_cast<int>(i);
+            }
+        }
+        if (row >= 0) {
+            answer = {SelectAnswer::Kind::Chosen, row};
+            break;
+        }
+        out_ << "一覧の番号かデータIDで答えてください。\n";
+    }
+    out_.flush();
+    JsonLine record = SelectRecord(request);
+    transcript_.Append(record.String("answer", SelectAnswerWord(request, answer)));
     return answer;
 }
 

@@ -5,7 +5,7 @@
 // full-width characters take two columns.
 //
 // End of input answers every message box at once: Ok, or No for a yes/no question (the
-// cautious answer, as closing the window would be).
+// cautious answer, as closing the window would be), and cancels a selection dialog.
 // Errors: none; a failing output stream is not reported.
 #pragma once
 
@@ -38,6 +38,10 @@ public:
     // Draws `caption [########            ]  40%  message`; Destroy ends the line.
     // A Foreground event changes nothing on the terminal and draws nothing.
     void ShowProgress(const ProgressState& state) override;
+    // Prints the rows numbered from 1 (the preset one marked '*') and reads the choice: a
+    // row number, a data_id, c to cancel, or Enter for the preset row; asks again on
+    // anything else. End of input cancels.
+    SelectAnswer ShowSelect(const SelectRequest& request) override;
 
 private:
     // Ends a progress line still being redrawn, so that other output starts on a new line.

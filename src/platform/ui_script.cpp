@@ -38,6 +38,29 @@ std::string AnswerLine(const ScriptAnswer& answer) {
     return answer.argument.empty() ? answer.verb : answer.verb + " " + answer.argument;
 }
 
+// The row that "select" names: "#N" is the N-th row (1-based), anything else a data_id.
+// -1 when no row matches.
+int FindRow(const SelectRequest& request, const std::string& argument) {
+    const int count = static_cast<int>(request.rows.size());
+    if (argument.size() > 1 && argument.front() == '#') {
+        int n = 0;
+        for (std::size_t i = 1; i < argument.size(); ++i) {
+            const char c = argument[i];
+            if (c < '0' || c > '9' || n > count) {
+                return -1;
+            }
+            n = n * 10 + (c - '0');
+        }
+        return n >= 1 && n <= count ? n - 1 : -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (request.rows[static_cast<std::size_t>(i)].data_id == argument) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 ScriptAnswers::ScriptAnswers(std::string_view content) {
@@ -114,6 +137,32 @@ MbAnswer ScriptUi::ShowMessageBox(const MessageBoxRequest& request) {
         Answer(interaction, record, {{"ok"}});
     }
     transcript_.Append(record.String("answer", AnswerWord(result)));
+    return result;
+}
+
+SelectAnswer ScriptUi::ShowSelect(const SelectRequest& request) {
+    const Interaction interaction{"select", request.caption, {}};
+    JsonLine record = SelectRecord(request);
+    const ScriptAnswer answer =
+        Answer(interaction, record, {{"select", true}, {"cancel"}, {"other"}});
+    SelectAnswer result;
+    if (answer.verb == "cancel") {
+        result.kind = SelectAnswer::Kind::Cancelled;
+    } else if (answer.verb == "other") {
+        result.kind = SelectAnswer::Kind::Other;
+    } else {
+        result.kind = SelectAnswer::Kind::Chosen;
+        result.row = FindRow(request, answer.argument);
+        if (result.row < 0) {
+            const std::string error = "script line " + std::to_string(answer.line_no) + ": \"" +
+                                      AnswerLine(answer) + "\" names no listed data set of " +
+                                      Describe(interaction);
+            record.Null("answer").String("error", error);
+            transcript_.Append(record);
+            throw UiScriptError(error);
+        }
+    }
+    transcript_.Append(record.String("answer", SelectAnswerWord(request, result)));
     return result;
 }
 

@@ -75,6 +75,10 @@ public:
     MbAnswer ShowMessageBox(const MessageBoxRequest& request) override;
     // Writes the progress line to the transcript; takes no answer.
     void ShowProgress(const ProgressState& state) override;
+    // Takes "select DATA_ID" (a listed data_id), "select #N" (the N-th row, 1-based),
+    // "cancel" or "other". Throws UiScriptError for any other answer, an unlisted data_id or
+    // a row number outside the list.
+    SelectAnswer ShowSelect(const SelectRequest& request) override;
 
     // Answers not yet taken (for a check at the end of a run).
     std::size_t remaining() const { return answers_.remaining(); }

@@ -33,6 +33,24 @@ void FakeUi::ShowProgress(const platform::ProgressState& state) {
     progress.push_back(state);
 }
 
+platform::SelectAnswer FakeUi::ShowSelect(const platform::SelectRequest& request) {
+    using Kind = platform::SelectAnswer::Kind;
+    selects.push_back(request);
+    if (select_answers.empty()) {
+        ADD_FAILURE() << "no answer queued for the selection dialog \"" << request.caption << "\"";
+        return {Kind::Cancelled, -1};
+    }
+    const platform::SelectAnswer answer = select_answers.front();
+    select_answers.pop_front();
+    if (answer.kind == Kind::Chosen &&
+        (answer.row < 0 || static_cast<std::size_t>(answer.row) >= request.rows.size())) {
+        ADD_FAILURE() << "the queued row " << answer.row << " is not in the list of \""
+                      << request.caption << "\"";
+        return {Kind::Cancelled, -1};
+    }
+    return answer;
+}
+
 std::vector<std::string> FakeUi::MessageTexts() const {
     std::vector<std::string> texts;
     for (const platform::MessageBoxRequest& request : messages) {

@@ -1,6 +1,7 @@
-// A user interface for tests: records every message box and progress state it is shown and
-// answers message boxes from a queue, so a test can see exactly what a run showed.
-// ScopedFakeUi installs one as the process's user interface for the test's scope.
+// A user interface for tests: records every message box, progress state and selection dialog
+// it is shown and answers message boxes and selection dialogs from queues, so a test can see
+// exactly what a run showed. ScopedFakeUi installs one as the process's user interface for the
+// test's scope.
 #pragma once
 
 #include <deque>
@@ -20,6 +21,10 @@ public:
     platform::MbAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
     // Records the state.
     void ShowProgress(const platform::ProgressState& state) override;
+    // Records the request and answers with the next queued selection answer. With none
+    // queued, or a queued Chosen row outside the list, it fails the running test and answers
+    // Cancelled.
+    platform::SelectAnswer ShowSelect(const platform::SelectRequest& request) override;
 
     // The texts of the recorded message boxes, in order.
     std::vector<std::string> MessageTexts() const;
@@ -27,6 +32,8 @@ public:
     std::deque<platform::MbAnswer> answers;             // answers still to give, in order
     std::vector<platform::MessageBoxRequest> messages;  // every box shown, in order
     std::vector<platform::ProgressState> progress;      // every progress state, in order
+    std::deque<platform::SelectAnswer> select_answers;  // selection answers still to give
+    std::vector<platform::SelectRequest> selects;       // every selection dialog shown
 };
 
 // Installs a fresh FakeUi as CurrentUi() and puts the previous user interface back when the

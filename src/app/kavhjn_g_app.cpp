@@ -1,0 +1,355 @@
+#include "app/kavhjn_g_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "aggregate/kavhjn_g_kai.h"
+#include "app/launch_param.h"
+#include "app/startup_checks.h"
+#include "dialog/set_hjn_g_dlg.h"
+#include "hostlib/config.h"
+#include "hostlib/conv.h"
+#include "hostlib/globals.h"
+#include "hostlib/kaikei.h"
+#include "hostlib/kumisen.h"
+#include "hostlib/records.h"
+#include "hostlib/sel_dlg.h"
+#include "hostlib/sema_file.h"
+#include "hostlib/uty_file.h"
+#include "hostlib/value_mgr.h"
+#include "hostlib/ymd.h"
+#include "platform/files.h"
+#include "platform/host_window.h"
+#include "platform/message_box.h"
+
+namespace app {
+
+// Record-limit tables of the database library, indices 0 to 91.
+const MAXDATACOUNT kMaxDataCountFirst = {
+    /*  0 */ 1,   1000, 1000, 1000, -2,  -2,  -2,  1,       1,      1,
+    /* 10 */ 1,   1,    9,    99,   99,  400, 400, 1000,    1,      999,
+    /* 20 */ 999, 99,   999,  999,  -2,  99,  600, 4000000, -2,     999,
+    /* 30 */ 400, 99,   1,    -2,   99,  -2,  -2,  1,       1,      -2,
+    /* 40 */ -2,  150,  1,    16,   1,   1,   1,   30,      30,     30,
+    /* 50 */ 30,  30,   30,   30,   100, -2,  200, 30,      1,      1,
+    /* 60 */ 50,  49,   1,    999,  1,   999, 1,   -2,      999,    -2,
+    /* 70 */ 150, 150,  150,  999,  999, -2,  -2,  1,       999999, -2,
+    /* 80 */ 1,   -2,   -2,   1,    1,   16,  1,   -2,      1,      -2,
+    /* 90 */ 1,   -2,
+};
+
+// The first table with other limits at indices 24, 33, 35, 36, 39, 40, 55, 56 and 79.
+const MAXDATACOUNT kMaxDataCountSecond = {
+    /*  0 */ 1,   1000, 1000, 1000, -2,  -2,  -2,  1,       1,      1,
+    /* 10 */ 1,   1,    9,    99,   99,  400, 400, 1000,    1,      999,
+    /* 20 */ 999, 99,   999,  999,  75,  99,  600, 4000000, -2,     999,
+    /* 30 */ 400, 99,   1,    5,    99,  5,   5,   1,       1,      5,
+    /* 40 */ 5,   150,  1,    16,   1,   1,   1,   30,      30,     30,
+    /* 50 */ 30,  30,   30,   30,   100, 3,   30,  30,      1,      1,
+    /* 60 */ 50,  49,   1,    999,  1,   999, 1,   -2,      999,    -2,
+    /* 70 */ 150, 150,  150,  999,  999, -2,  -2,  1,       999999, 5,
+    /* 80 */ 1,   -2,   -2,   1,    1,   16,  1,   -2,      1,      -2,
+    /* 90 */ 1,   -2,
+};
+
+namespace {
+
+constexpr const char* kProductName = "ヨルミナ１２";
+constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
+constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
+constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+constexpr const char* kMsgIndividual =
+    "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
+constexpr int kPathBufferSize = 260;
+constexpr int kManagementDb = 1;
+constexpr short kBusinessFormIndividual = 2;
+
+// Deletes a global library object and clears its pointer.
+template <typename T>
+void DeleteGlobal(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
+// A database path given in KAVHJN_DB relative to the directory the program was started in
+// keeps naming that file after the program moves to its own folder.
+void AnchorDatabaseVariable() {
+    const std::optional<std::string> db = platform::GetEnvNonEmpty("KAVHJN_DB");
+    if (db && db->front() != platform::kPathSeparator) {
+        const std::string absolute = platform::JoinPath(platform::CurrentDirectory(), *db);
+        ::setenv("KAVHJN_DB", absolute.c_str(), 1);
+    }
+}
+
+}  // namespace
+
+CKavHjn_G_App::CKavHjn_G_App() : CKavHjn_G_App(MakeSystemEnvironment()) {}
+
+CKavHjn_G_App::CKavHjn_G_App(std::unique_ptr<Environment> environment)
+    : environment_(std::move(environment)) {}
+
+CKavHjn_G_App::~CKavHjn_G_App() {
+    if (launched_) {
+        platform::SetForegroundWindow(parent_wnd_);
+        platform::EnableWindow(parent_wnd_, platform::TRUE);
+        platform::PostMessageA(parent_wnd_, notify_msg_, platform::WParam{function_no_},
+                               platform::LParam{result_code_});
+    }
+    if (db_open_ == 1 && g_jet_access != nullptr) {
+        g_jet_access->Term();
+    }
+    DeleteGlobal(g_jet_access);
+    DeleteGlobal(g_conv);
+    DeleteGlobal(g_ymd);
+    DeleteGlobal(g_kaikei);
+    DeleteGlobal(g_den_modify);
+    DeleteGlobal(g_kumisen);
+    CValueMgr::Instance()->Release();
+}
+
+int CKavHjn_G_App::ExitInstance() {
+    run_marker_.Close();
+    host_marker_.Close();
+    return 0;
+}
+
+int CKavHjn_G_App::ParseLaunchParam(std::string_view command_line) {
+    LaunchFields fields{parent_wnd_, notify_msg_, function_no_, out_path_};
+    const int parsed = ParseLaunchString(command_line, fields);
+    parent_wnd_ = fields.parent_wnd;
+    notify_msg_ = fields.notify_msg;
+    function_no_ = fields.function_no;
+    out_path_ = std::move(fields.out_path);
+    return parsed;
+}
+
+int CKavHjn_G_App::Stop(int code) {
+    result_code_ = code;
+    return 0;
+}
+
+void CKavHjn_G_App::Message(std::string_view text, bool information) const {
+    platform::MessageBox(parent_wnd_, text, kCaption,
+                         information ? platform::kMbOkInformation : platform::kMbOkExclamation);
+}
+
+platform::BOOL CKavHjn_G_App::InitInstance() {
+    try {
+        // The user interface the environment asks for, set up before the program moves to its
+        // own folder, so that relative paths of the answers and transcript files keep working.
+        platform::CurrentUi();
+        if (RunStartSequence() && SelectDataSet()) {
+            RunConditionsAndAggregation();
+        }
+    } catch (const std::exception& error) {
+        // An answer script that does not fit the run, or a failure no step could report.
+        std::fprintf(stderr, "kavhjn_g: %s\n", error.what());
+        result_code_ = kResultFailed;
+    }
+    return platform::FALSE;
+}
+
+int CKavHjn_G_App::RunStartSequence() {
+    // This framework ties no dialog behaviour to the system version, so the original's
+    // version setting for current systems has no counterpart here.
+    CValueMgr* const values = CValueMgr::Instance();
+    // The launching product's name, before the launch string is looked at.
+    values->Set(kProductName, 0);
+    // The launch string; a launching window is disabled for the whole run.
+    if (ParseLaunchParam(m_lpCmdLine)) {
+        launched_ = 1;
+        parent_obj_ = std::make_unique<platform::CWnd>(parent_wnd_);
+        platform::EnableWindow(parent_wnd_, platform::FALSE);
+    }
+    // The clock, then the single-run and the bookkeeping-family markers.
+    if (!CheckSystemDate(environment_->LocalYear(), parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    if (!CheckMarker(kRunMarkerName, kMsgAlreadyRunning, run_marker_, parent_wnd_) ||
+        !CheckMarker(kHostMarkerName, kMsgHostRunning, host_marker_, parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    // Every later relative name is resolved in the program's own folder.
+    AnchorDatabaseVariable();
+    platform::SetCurrentDirectory(environment_->ProgramFolder());
+    const hostlib::ProgramConfig config = hostlib::LoadProgramConfig(environment_->ProgramFolder());
+    access_word_ = config.access_word;
+    // Memory, the host program, the start drive and the program level.
+    if (!CheckMemory(environment_->AvailableMemory(), parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    InitJetAccessDLL();
+    InitWinLibDLL();
+    const std::string current_dir = platform::CurrentDirectory();
+    const int edition = values->GetNo();
+    if (!CheckHostProgram(current_dir, edition, parent_wnd_) ||
+        !CheckStartDrive(environment_->CurrentDriveKind(), parent_wnd_) ||
+        !CheckProgramLevel(current_dir, parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    g_jet_access = new (std::nothrow) CJetAccess();
+    if (g_jet_access == nullptr) {
+        Message(kMsgNoMemory);
+        return Stop(kResultFailed);
+    }
+    JET_VERSION version{};
+    const short got_version = g_jet_access->GetVersion(&version);
+    if (!CheckLibraryVersion(got_version, version, parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    g_jet_access->MasterInit(kMaxDataCountFirst, kMaxDataCountSecond);
+    // The management database: its path, its file, then opening it.
+    const CUtyFile uty;
+    char db_path[kPathBufferSize] = {};
+    const int kind = (edition >= kCoopEdition || values->GetOSType() >= 3) ? 4 : 8;
+    if (!uty.GetFilePath(kManagementDb, db_path, kPathBufferSize, kind)) {
+        Message("管理DBファイルのパスが取得できませんでした。", true);
+        return Stop(kResultFailed);
+    }
+    if (g_jet_access->CheckFile(db_path) != 0) {
+        Message("システムファイルが存在しません。\n");
+        return Stop(kResultFailed);
+    }
+    if (g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr) != 0) {
+        Message(kMsgInitFailed);
+        return Stop(kResultFailed);
+    }
+    db_open_ = 1;
+    if (!CreateAccountingObjects()) {
+        Message(kMsgNoMemory);
+        return Stop(kResultFailed);
+    }
+    const auto check_file = [](const char* name) { return g_jet_access->CheckFile(name); };
+    if (!CheckProgramFiles(check_file, edition, parent_wnd_)) {
+        return Stop(kResultFailed);
+    }
+    KavSel_InitClass(g_jet_access, g_conv);
+    sema_file_.reset(new (std::nothrow) CSemaFile());
+    if (!sema_file_) {
+        Message(kMsgNoMemory);
+        return Stop(kResultFailed);
+    }
+    return 1;
+}
+
+int CKavHjn_G_App::CreateAccountingObjects() {
+    if (!g_conv && !(g_conv = new (std::nothrow) CConv())) {
+        return 0;
+    }
+    if (!g_ymd && !(g_ymd = new (std::nothrow) CYmd())) {
+        return 0;
+    }
+    if (!g_kumisen && !(g_kumisen = new (std::nothrow) CKumiSen(g_jet_access, 0))) {
+        return 0;
+    }
+    if (!g_kaikei && !(g_kaikei = new (std::nothrow) CKaikei(g_jet_access, g_ymd, g_kumisen))) {
+        return 0;
+    }
+    if (!g_den_modify && !(g_den_modify = new (std::nothrow) CDenModify(g_jet_access, g_kaikei))) {
+        return 0;
+    }
+    g_kaikei->SetDenModClass(g_den_modify);
+    return 1;
+}
+
+int CKavHjn_G_App::CheckCompanyForm() const {
+    const auto kanri = std::unique_ptr<S_KANRI>(new (std::nothrow) S_KANRI{});
+    const auto kanri2 = std::unique_ptr<S_KANRI2>(new (std::nothrow) S_KANRI2{});
+    if (!kanri || !kanri2) {
+        Message("ﾒﾓﾘが不足しています。");
+        return -1;
+    }
+    if (g_jet_access->ReadKanri(kanri.get()) != 0) {
+        Message("管理ﾌｧｲﾙの読み込みに失敗しました。");
+        return -1;
+    }
+    if (g_jet_access->ReadKanri2(kanri2.get()) != 0) {
+        Message("管理２ﾌｧｲﾙの読み込みに失敗しました。");
+        return -1;
+    }
+    return kanri->business_form == kBusinessFormIndividual ? 2 : 0;
+}
+
+int CKavHjn_G_App::SelectDataSet() {
+    const bool coop = CValueMgr::Instance()->GetNo() == kCoopEdition;
+    std::unique_ptr<S_ENV> saved_env;  // the rejected choice, to preset the next pass
+    while (true) {
+        CAccSelDlg account_dialog(parent_obj_.get());
+        CMembSelDlg member_dialog(parent_obj_.get());
+        int result = kSelOther;
+        if (coop) {
+            member_dialog.m_pSemaFile = sema_file_.get();
+            member_dialog.SetEnvInfo(saved_env.get());
+            result = member_dialog.DoModal();
+        } else {
+            result = account_dialog.DoModal();
+        }
+        if (result == kSelChosen) {
+            if (CheckCompanyForm() != 2) {
+                return 1;
+            }
+            Message(kMsgIndividual);
+            g_jet_access->Term();
+            // The original went on without looking; a database that does not open again
+            // would only make every later pass fail, so the run stops here instead.
+            if (g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr) != 0) {
+                db_open_ = 0;
+                Message(kMsgInitFailed);
+                return Stop(kResultFailed);
+            }
+            if (coop) {
+                if (!saved_env) {
+                    saved_env = std::make_unique<S_ENV>();
+                }
+                member_dialog.GetSelectedEnvInfo(saved_env.get());
+            }
+            continue;
+        }
+        if (result == kSelCancelled) {
+            if (!launched_) {
+                Message(kMsgStopped);
+            }
+            sema_file_.reset();
+            return Stop(kResultStopped);
+        }
+        if (result == kSelFailed) {
+            // The dialog could not list the data sets (its message shown).
+            return Stop(kResultFailed);
+        }
+    }
+}
+
+void CKavHjn_G_App::RunConditionsAndAggregation() {
+    CSetHjn_G_Dlg dialog(parent_obj_.get());
+    dialog.SetOutputText(out_path_);
+    if (dialog.DoModal() == kDlgCancel) {
+        if (!launched_) {
+            Message(kMsgStopped);
+        }
+        result_code_ = kResultStopped;
+        return;
+    }
+    CKavHjn_G_Kai aggregator(parent_wnd_);
+    const std::string path = dialog.OutputText();
+    if (!aggregator.SetCondition(path, function_no_)) {
+        if (!launched_) {
+            Message(kMsgStopped);
+        }
+        result_code_ = kResultFailed;
+        return;
+    }
+    if (!aggregator.Execute(parent_wnd_)) {
+        if (!launched_) {
+            Message(kMsgStopped);
+        }
+        result_code_ = kResultStopped;
+        return;
+    }
+    if (!launched_) {
+        Message(kMsgWritten, true);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,183 @@
+#include "app/startup_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/message_box.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+
+namespace app {
+namespace {
+
+int Fail(platform::Hwnd owner, std::string_view text,
+         platform::MbStyle style = platform::kMbOkExclamation) {
+    platform::MessageBox(owner, text, kCaption, style);
+    return 0;
+}
+
+constexpr const char* kMsgSharedMemory = "共有メモリ確保失敗。\nWindowsを再起動してください。";
+constexpr std::size_t kCurrentDirLimit = 255;  // characters the host-program check takes
+constexpr int kLevelPathSize = 517;
+constexpr std::size_t kLevelValueSize = 16;
+
+}  // namespace
+
+int CheckSystemDate(std::optional<int> local_year, platform::Hwnd owner) {
+    if (local_year && *local_year <= kLatestSystemYear) {
+        return 1;
+    }
+    return Fail(owner,
+                "お使いのパソコンのシステム日付が正しく設定されていません。\n"
+                "｢ｺﾝﾄﾛｰﾙﾊﾟﾈﾙ｣から｢日付と時刻｣を開いて、今日の年月日を正しく設定してから、"
+                "再起動してください。",
+                platform::kMbOkInformation);
+}
+
+int CreateMarker(std::string_view name, platform::NamedMarker& slot, platform::Hwnd owner) {
+    if (!slot) {
+        slot = platform::NamedMarker::Create(name);
+    }
+    return slot ? 1 : Fail(owner, kMsgSharedMemory);
+}
+
+int CheckMarker(std::string_view name, std::string_view running_message,
+                platform::NamedMarker& slot, platform::Hwnd owner) {
+    if (platform::NamedMarker::Open(name)) {
+        return Fail(owner, running_message);
+    }
+    return CreateMarker(name, slot, owner);
+}
+
+int CheckMemory(std::optional<std::uint64_t> available, platform::Hwnd owner) {
+    if (available && *available >= kLeastFreeMemory) {
+        return 1;
+    }
+    return Fail(owner,
+                "ﾒﾓﾘが不足しています。\n連動ﾌﾟﾛｸﾞﾗﾑを起動できません。\n\n"
+                "他のｿﾌﾄを終了させるかｽﾜｯﾌﾟﾌｧｲﾙを増やしてください。\n"
+                "ｽﾜｯﾌﾟﾌｧｲﾙを増やしてもだめな場合\nｽﾜｯﾌﾟﾄﾞﾗｲﾌﾞの空き領域を増やして\n"
+                "ください。");
+}
+
+int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd owner) {
+    const char* name = edition >= kCoopEdition ? kCoopHostProgram : kHostProgram;
+    if (current_dir.size() <= kCurrentDirLimit) {
+        if (std::FILE* file = std::fopen(platform::JoinPath(current_dir, name).c_str(), "rb")) {
+            std::fclose(file);
+            return 1;
+        }
+    }
+    return Fail(owner, "ヨルミナ１２アプリケーションが存在しません。\n動作環境が不正です。");
+}
+
+int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owner) {
+    if (!kind) {
+        return Fail(owner, kMsgNoMemory);
+    }
+    switch (*kind) {
+        case platform::DriveKind::Removable:
+            return Fail(owner, "交換可能なﾒﾃﾞｨｱからは起動できません。");
+        case platform::DriveKind::Network:
+            return Fail(owner, "LANﾄﾞﾗｲﾌﾞからは起動できません。");
+        case platform::DriveKind::Unusable:
+            return Fail(owner, "起動ﾄﾞﾗｲﾌﾞが不正です。確認してください。");
+        case platform::DriveKind::Fixed:
+            break;
+    }
+    return 1;
+}
+
+int AppendBackslash(char* path, int size, char separator) {
+    if (path == nullptr || path[0] == '\0' || size <= 0) {
+        return 0;
+    }
+    const std::size_t length = std::strlen(path);
+    const std::string_view text(path, length);
+    const bool ends_in_separator =
+        text.back() == separator &&
+        platform::SjisByteType(text, length - 1) != platform::SjisByte::Trail;
+    if (ends_in_separator) {
+        return 1;
+    }
+    // Room for one more byte and the NUL. (The original appended after a double-byte
+    // character's trail byte without looking; a full buffer is refused here too.)
+    if (length + 1 >= static_cast<std::size_t>(size)) {
+        return 0;
+    }
+    path[length] = separator;
+    path[length + 1] = '\0';
+    return 1;
+}
+
+int GetProgramLevel(const std::string& folder, const char* key, int required) {
+    char path[kLevelPathSize] = {};
+    const std::size_t name_length = std::strlen(kLevelFile);
+    if (folder.size() >= sizeof path) {
+        return -1;
+    }
+    std::memcpy(path, folder.data(), folder.size());
+    AppendBackslash(path, kLevelPathSize);
+    const std::size_t length = std::strlen(path);
+    if (length + name_length >= sizeof path) {
+        return -1;
+    }
+    std::memcpy(path + length, kLevelFile, name_length + 1);
+    if (!platform::FileExists(path)) {
+        return -1;
+    }
+    char value[kLevelValueSize] = {};
+    platform::GetPrivateProfileString(kLevelSection, key, "1", value, sizeof value, path);
+    if (value[0] == '\0') {
+        return -1;
+    }
+    const int level = std::atoi(value);
+    return level == required ? 0 : level > required ? 2 : 1;
+}
+
+int CheckProgramLevel(const std::string& current_dir, platform::Hwnd owner) {
+    switch (GetProgramLevel(current_dir, kLevelKey, kRequiredProgramLevel)) {
+        case 0:
+            return 1;
+        case 1:
+            return Fail(owner,
+                        "ご利用の連動コンポーネントは、インストールされているヨルミナ１２では使用"
+                        "できません。\nヨルミナ１２の最新版を入手してインストールしてからご利用"
+                        "ください。");
+        case 2:
+            return Fail(owner,
+                        "ご利用の連動コンポーネントは、インストールされているヨルミナ１２では使用"
+                        "できません。\n連動コンポーネントの最新版を入手してインストールしてから"
+                        "ご利用ください。");
+        default:
+            break;
+    }
+    return Fail(owner,
+                "動作環境が不正です。\nヨルミナ１２が正しくインストールされているか確認して"
+                "ください。");
+}
+
+int CheckLibraryVersion(short get_result, const JET_VERSION& version, platform::Hwnd owner) {
+    if (get_result != 0) {
+        return Fail(owner, "ヨルミナで使用している DLL のﾊﾞｰｼﾞｮﾝの取得に失敗しました。\n");
+    }
+    if (version.major != 6 || version.minor != 15 || version.letter != 'N') {
+        return Fail(owner, "現在のﾊﾟｿｺﾝの設定では起動できません。\n");
+    }
+    return 1;
+}
+
+int CheckProgramFiles(const std::function<short(const char*)>& check_file, int edition,
+                      platform::Hwnd owner) {
+    const char* const names[] = {edition == kCoopEdition ? kCoopHostProgram : kHostProgram,
+                                 kSupportFile};
+    for (const char* name : names) {
+        if (check_file(name) != 0) {
+            return Fail(owner, "起動に必要なﾌﾟﾛｸﾞﾗﾑﾌｧｲﾙが存在しません。");
+        }
+    }
+    return 1;
+}
+
+}  // namespace app

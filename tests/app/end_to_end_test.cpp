@@ -1,0 +1,373 @@
+// Whole runs of the built program folder: the component started by the host stand-in
+// (DA12.EXE) with the script backend, over an accounting database made in a temporary folder
+// from the sample data sets. What the launching window receives, the result code, the messages
+// of the transcript; start-up failures in a changed copy of the program folder.
+//
+// The runs hold the program's real markers, so runs of these tests take a lock file in turn
+// (ctest may start several test processes at once).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_lock.h"
+#include "platform/files.h"
+#include "platform/host_window.h"
+#include "platform/named_marker.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+const std::string kProg = KAV_PROG_DIR;
+constexpr const char* kStopped = "減価償却の集計を中止します。";
+constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
+constexpr const char* kIndividual =
+    "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+struct RunResult {
+    int status = -1;                // exit status of the started program
+    std::vector<std::string> host;  // lines kavhost printed: what the window received
+    std::vector<nlohmann::json> transcript;
+    // The message texts of the transcript, in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& line : transcript) {
+            if (line["kind"] == "message") {
+                texts.push_back(line["text"]);
+            }
+        }
+        return texts;
+    }
+    std::vector<nlohmann::json> Selects() const {
+        std::vector<nlohmann::json> lines;
+        for (const auto& line : transcript) {
+            if (line["kind"] == "select") {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+std::vector<std::string> Post(int fn, int code) {
+    return {"disable", "foreground", "enable",
+            "post 33000 " + std::to_string(fn) + " " + std::to_string(code)};
+}
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(docs_);
+        Kavjet("create " + Quote(db_));
+        Kavjet("import " + Quote(db_) + " " + Quote(KAV_SOURCE_DIR "/data/sample/K1.json") + " " +
+               Quote(KAV_SOURCE_DIR "/data/sample/K2.json") + " " +
+               Quote(KAV_SOURCE_DIR "/data/sample/P1.json"));
+    }
+
+    void Kavjet(const std::string& args) {
+        const std::string command = Quote(kProg + "/kavjet") + " " + args + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Runs program (a path) with args and the answers, in the test's environment.
+    RunResult Run(const std::string& program, const std::string& args,
+                  const std::vector<std::string>& answers) {
+        std::string script;
+        for (const std::string& answer : answers) {
+            script += answer + "\n";
+        }
+        const std::string script_path = dir_.Write("script.txt", script);
+        const std::string transcript_path = dir_.File("transcript.jsonl");
+        fs::remove(transcript_path);
+        ScopedEnv ui("KAVHJN_UI", "script");
+        ScopedEnv script_env("KAVHJN_SCRIPT", script_path);
+        ScopedEnv transcript("KAVHJN_TRANSCRIPT", transcript_path);
+        ScopedEnv db("KAVHJN_DB", db_);
+        ScopedEnv docs("XDG_DOCUMENTS_DIR", docs_);
+        ScopedEnv edition("KAVHJN_EDITION", edition_);
+        RunResult result;
+        const std::string command = (cwd_.empty() ? "" : "cd " + Quote(cwd_) + " && ") +
+                                    Quote(program) + " " + args + " 2>" + Quote(dir_.File("err"));
+        std::FILE* out = ::popen(command.c_str(), "r");
+        if (out == nullptr) {
+            ADD_FAILURE() << "cannot start " << command;
+            return result;
+        }
+        char line[4096];
+        while (std::fgets(line, sizeof line, out)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            result.host.push_back(text);
+        }
+        const int status = ::pclose(out);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string text = platform::ReadFile(transcript_path).value_or("");
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const std::size_t end = text.find('\n', pos);
+            result.transcript.push_back(nlohmann::json::parse(text.substr(pos, end - pos)));
+            pos = end == std::string::npos ? text.size() : end + 1;
+        }
+        return result;
+    }
+
+    // Runs the component through the host stand-in of folder.
+    RunResult Host(const std::vector<std::string>& answers, const std::string& options = "",
+                   const std::string& folder = kProg) {
+        return Run(folder + "/DA12.EXE", options, answers);
+    }
+
+    std::string StandardError() const { return platform::ReadFile(dir_.File("err")).value_or(""); }
+
+    // A copy of the program folder to change; its host stand-in is kavhost.
+    std::string CopyOfProgramFolder() {
+        const std::string copy = dir_.File("prog");
+        fs::copy(kProg, copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    testing_support::RunLock lock_;
+    TempDir dir_;
+    std::string db_ = dir_.File("books.db");
+    std::string docs_ = dir_.File("docs");
+    std::optional<std::string> edition_;  // KAVHJN_EDITION for the run; unset when none
+    std::string cwd_;                     // the directory the run starts in; empty: the test's
+};
+
+TEST_F(EndToEnd, LaunchedRunWritesAndReportsCodeZero) {
+    const RunResult run = Host({"select K1"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.Messages().empty());  // a launched run leaves the reporting to the host
+    EXPECT_TRUE(platform::FileExists(docs_ + "/法人税(減価償却用)_K1.xml"));
+    ASSERT_EQ(run.Selects().size(), 1u);
+    EXPECT_EQ(run.Selects()[0]["caption"], "データ選択");
+    EXPECT_FALSE(run.Selects()[0]["owner"].is_null());
+}
+
+// The program moves to its own folder; a database path given relative to where it was started
+// still names the same file.
+TEST_F(EndToEnd, RelativeDatabasePathIsTheStartingDirectorys) {
+    cwd_ = dir_.path();
+    db_ = "books.db";
+    const RunResult run = Host({"select K1"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+}
+
+TEST_F(EndToEnd, FixedOutputPathFromTheLaunchString) {
+    const std::string out = dir_.File("out,with comma.xml");
+    const RunResult run = Host({"select K2"}, "--path " + Quote(out) + " --fn 7");
+    EXPECT_THAT(run.host, ElementsAreArray(Post(7, 0))) << StandardError();
+    EXPECT_TRUE(platform::FileExists(out));
+}
+
+TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
+    struct Case {
+        const char* id;
+        const char* options;
+        int fn;
+    };
+    const Case cases[] = {{"function 1", "", 1}, {"function 65535 posted as -1", "--fn 65535", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run = Host({"cancel"}, c.options);
+        EXPECT_THAT(run.host, ElementsAreArray(Post(c.fn, 1))) << StandardError();
+        EXPECT_EQ(run.status, 1);  // kavhost exits with the code it received
+        EXPECT_TRUE(run.Messages().empty());
+    }
+}
+
+TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
+    const RunResult run = Host({"select P1", "ok", "other", "select K1"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.Messages(), ElementsAre(kIndividual));
+    EXPECT_EQ(run.Selects().size(), 3u);  // again after the refusal and after "other"
+}
+
+TEST_F(EndToEnd, CooperativeEditionReopensPresetToTheRejectedChoice) {
+    edition_ = "10";
+    const RunResult run = Host({"select P1", "ok", "cancel"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
+    const auto selects = run.Selects();
+    ASSERT_EQ(selects.size(), 2u);
+    EXPECT_EQ(selects[0]["caption"], "組合員選択");
+    EXPECT_TRUE(selects[0]["member"].get<bool>());
+    EXPECT_TRUE(selects[0]["preset"].is_null());
+    EXPECT_EQ(selects[1]["preset"], "P1");
+    EXPECT_EQ(selects[1]["rows"][1]["member_code"], "0102");
+}
+
+TEST_F(EndToEnd, NothingToOutputReportsCodeOne) {
+    const std::string empty =
+        dir_.Write("E1.json",
+                   R"({"data_id": "E1", "company_name": "株式会社からっぽ", "business_form": 1,
+            "period_from": 20230401, "period_to": 20240331, "assets": []})");
+    Kavjet("import " + Quote(db_) + " " + Quote(empty));
+    const std::vector<std::string> answers = {"select E1", "ok"};  // the aggregator's message
+    const RunResult run = Host(answers);
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
+    EXPECT_EQ(run.Messages().size(), 1u);
+}
+
+TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
+    struct Case {
+        const char* id;
+        std::string create;  // kavjet arguments making the database used, empty: none
+        const char* message;
+    };
+    const std::string other_db = dir_.File("other.db");
+    const Case cases[] = {
+        {"missing database", "", "システムファイルが存在しません。\n"},
+        {"wrong access word", "create " + Quote(other_db) + " --access-word XXXX",
+         "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove(other_db);
+        if (!c.create.empty()) {
+            Kavjet(c.create);
+        }
+        const std::string saved = db_;
+        db_ = other_db;
+        const RunResult run = Host({"ok"});
+        EXPECT_EQ(Run(kProg + "/kavhjn_g", "", {"ok"}).status, 0);  // the exit status never tells
+        db_ = saved;
+        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.Messages(), ElementsAre(c.message));
+        ASSERT_FALSE(run.transcript.empty());
+        EXPECT_EQ(run.transcript[0]["icon"], "exclamation");
+        EXPECT_FALSE(run.transcript[0]["owner"].is_null());  // owned by the launching window
+    }
+}
+
+TEST_F(EndToEnd, MarkerHeldElsewhereRefusesTheStart) {
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {{"OfficeCheckKav", "２重起動はできません。"},
+                          {"VorlaneYM10", "ヨルミナを終了させてから再起動してください。"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::NamedMarker held = platform::NamedMarker::Create(c.name);
+        ASSERT_TRUE(held);
+        const RunResult run = Host({"ok"});
+        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.Messages(), ElementsAre(c.message));
+        EXPECT_TRUE(held);
+    }
+}
+
+TEST_F(EndToEnd, ChangedProgramFolderFailsItsCheck) {
+    struct Case {
+        const char* id;
+        const char* remove;     // a file removed from the copy, or null
+        const char* level_ini;  // ValdoDef.ini written in the copy, or null
+        const char* edition;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no DA12.EXE", "DA12.EXE", nullptr, nullptr,
+         "ヨルミナ１２アプリケーションが存在しません。\n動作環境が不正です。"},
+        {"edition 11: VA12.EXE at the host check", "VA12.EXE", nullptr, "11",
+         "ヨルミナ１２アプリケーションが存在しません。\n動作環境が不正です。"},
+        {"edition 11: DA12.EXE at the program files", "DA12.EXE", nullptr, "11",
+         "起動に必要なﾌﾟﾛｸﾞﾗﾑﾌｧｲﾙが存在しません。"},
+        {"no SUPPORT.INF", "SUPPORT.INF", nullptr, nullptr,
+         "起動に必要なﾌﾟﾛｸﾞﾗﾑﾌｧｲﾙが存在しません。"},
+        {"no level file", "ValdoDef.ini", nullptr, nullptr,
+         "動作環境が不正です。\nヨルミナ１２が正しくインストールされているか確認してください。"},
+        {"level 2", nullptr, "[ProgramLevel]\nVD19_G=2\n", nullptr,
+         "ご利用の連動コンポーネントは、インストールされているヨルミナ１２では使用できません。\n"
+         "連動コンポーネントの最新版を入手してインストールしてからご利用ください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove_all(dir_.File("prog"));
+        const std::string copy = CopyOfProgramFolder();
+        if (c.remove) {
+            fs::remove(copy + "/" + c.remove);
+        }
+        if (c.level_ini) {
+            dir_.Write("prog/ValdoDef.ini", c.level_ini);
+        }
+        edition_ = c.edition ? std::optional<std::string>(c.edition) : std::nullopt;
+        const RunResult run = Run(copy + "/kavhost", "", {"ok"});
+        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.Messages(), ElementsAre(c.message));
+    }
+}
+
+// Not launched: the closing message is shown and nothing is posted, also to a window that the
+// incomplete launch string names (it only owns the message boxes).
+TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
+    constexpr platform::Hwnd kWindow = 424242;
+    std::optional<platform::HostWindowEndpoint> window =
+        platform::HostWindowEndpoint::Bind(kWindow);
+    ASSERT_TRUE(window);
+    struct Case {
+        const char* id;
+        std::string args;
+        std::vector<std::string> answers;
+        const char* message;
+        const char* owner;  // null: no owner
+    };
+    const Case cases[] = {
+        {"written, no argument", "", {"select K1", "ok"}, kWritten, nullptr},
+        {"cancelled, window only", "424242,33000", {"cancel", "ok"}, kStopped, "424242"},
+        {"two commas", "424242,33000,5", {"cancel", "ok"}, kStopped, "424242"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run =
+            Run(kProg + "/kavhjn_g", c.args.empty() ? "" : Quote(c.args), c.answers);
+        EXPECT_EQ(run.status, 0) << StandardError();
+        EXPECT_THAT(run.Messages(), ElementsAre(c.message));
+        ASSERT_FALSE(run.transcript.empty());
+        const nlohmann::json& last = run.transcript.back();
+        EXPECT_EQ(last["icon"], c.message == kWritten ? "information" : "exclamation");
+        if (c.owner) {
+            EXPECT_EQ(last["owner"], c.owner);
+        } else {
+            EXPECT_TRUE(last["owner"].is_null());
+        }
+        EXPECT_EQ(window->Receive(0), std::nullopt);
+    }
+    // The same window does hear a launched run.
+    Run(kProg + "/kavhjn_g", "424242,33000,1,", {"cancel"});
+    EXPECT_EQ(window->Receive(0), "disable");
+}
+
+TEST_F(EndToEnd, ScriptThatRunsDryEndsWithCodeTwo) {
+    const RunResult run = Host({});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+    EXPECT_THAT(StandardError(), testing::HasSubstr("[select]"));
+}
+
+}  // namespace
