@@ -1,30 +1,284 @@
 #include "dialog/set_hjn_g_dlg.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <new>
+
+#include "dialog/dir_ope.h"
+#include "dialog/env_file.h"
+#include "dialog/output_chooser.h"
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
 #include "hostlib/uty_file.h"
+#include "hostlib/value_mgr.h"
+#include "hostlib/xml_edit.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
 
 namespace {
+
+using platform::ControlKind;
+
+constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
+constexpr const char* kMsgNoMemory = "ﾒﾓﾘが不足しています。";
 constexpr int kDocumentsFolder = 5;
-constexpr int kPathSize = 260;
+constexpr int kFolderBuffer = 4096;
+
 }  // namespace
 
-CSetHjn_G_Dlg::CSetHjn_G_Dlg(platform::CWnd* parent) : parent_(parent) {}
-
-std::string CSetHjn_G_Dlg::DefaultOutputPath(const std::string& data_id) {
-    char folder[kPathSize] = {};
-    const CUtyFile uty;
-    const std::string base = uty.GetSpecialFolderPath(kDocumentsFolder, folder, kPathSize)
-                                 ? std::string(folder)
-                                 : platform::TempDirectory();
-    return platform::JoinPath(base, "法人税(減価償却用)_" + data_id + ".xml");
+platform::DialogTemplate ConditionsTemplate() {
+    using platform::IDC_STATIC;
+    constexpr unsigned kTab = platform::WS_TABSTOP;
+    platform::DialogTemplate t;
+    t.id = 1000;
+    t.kind = "conditions";
+    t.caption = "法人税（減価償却） - 集計条件";
+    t.font = "ＭＳ ゴシック";
+    t.point_size = 9;
+    t.cx = 305;
+    t.cy = 109;
+    t.controls = {
+        {IDC_STATIC, ControlKind::Static, "事業所名", 7, 6, 40, 12, 0, ""},
+        {IDC_STATIC, ControlKind::Static, "：", 51, 6, 11, 12, platform::SS_RIGHT, ""},
+        {kIdcCompany, ControlKind::Static, "", 70, 6, 204, 13, 0, ""},
+        {IDC_STATIC, ControlKind::Static, "会計期間", 7, 25, 40, 12, 0, ""},
+        {IDC_STATIC, ControlKind::Static, "：", 51, 25, 11, 12, platform::SS_RIGHT, ""},
+        {kIdcPeriod, ControlKind::Static, "", 70, 25, 204, 13, 0, ""},
+        {kIdcOutputGroup, ControlKind::GroupBox, "出力先(&F)", 7, 47, 291, 34, 0, ""},
+        {kIdcPath, ControlKind::Edit, "", 13, 60, 207, 14,
+         platform::WS_BORDER | platform::ES_AUTOHSCROLL | kTab, "edit"},
+        {kIdcBrowse, ControlKind::Button, "参照(&D)...", 225, 60, 67, 14, kTab, "browse"},
+        {kIdcExecute, ControlKind::DefaultButton, "実行(F8)", 159, 86, 67, 14, kTab, "execute"},
+        {platform::IDCANCEL, ControlKind::Button, "ｷｬﾝｾﾙ(ESC)", 231, 86, 67, 14, kTab, "cancel"},
+    };
+    return t;
 }
 
-int CSetHjn_G_Dlg::DoModal() {
-    if (output_text_.empty()) {
-        const std::string data_id = g_jet_access ? g_jet_access->OpenDataSetId() : std::string();
-        output_text_ = DefaultOutputPath(data_id);
+CSetHjn_G_Dlg::CSetHjn_G_Dlg(platform::CWnd* parent) : CDialog(ConditionsTemplate(), parent) {}
+
+CSetHjn_G_Dlg::~CSetHjn_G_Dlg() = default;
+
+void CSetHjn_G_Dlg::DoDataExchange(platform::CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    platform::DDX_Text(dx, kIdcPath, output_text_);
+}
+
+platform::BOOL CSetHjn_G_Dlg::PreTranslateMessage(platform::MSG* msg) {
+    if (msg->message == platform::WM_KEYDOWN && msg->wParam == platform::VK_F8 &&
+        (msg->modifiers & (platform::kModShift | platform::kModCtrl | platform::kModAlt)) == 0) {
+        OnExecute();
+        return platform::TRUE;
     }
-    return kDlgOk;
+    return CDialog::PreTranslateMessage(msg);
+}
+
+platform::BOOL CSetHjn_G_Dlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    GetDlgItem(kIdcPath)->LimitText(kPathLimit);
+    env_file_ = dialog::EnvFilePath(CValueMgr::Instance()->GetNo());
+    LoadDataInfo();
+    CenterOnScreen();
+    if (!output_text_.empty()) {
+        GetDlgItem(kIdcOutputGroup)->EnableWindow(platform::FALSE);
+        GetDlgItem(kIdcBrowse)->EnableWindow(platform::FALSE);
+        GetDlgItem(kIdcPath)->EnableWindow(platform::FALSE);
+        path_fixed_ = 1;
+    }
+    return platform::TRUE;
+}
+
+void CSetHjn_G_Dlg::OnCancel() {
+    CDialog::OnCancel();
+}
+
+platform::BOOL CSetHjn_G_Dlg::OnCommand(int id) {
+    switch (id) {
+        case kIdcBrowse:
+            OnBrowse();
+            return platform::TRUE;
+        case kIdcExecute:
+            OnExecute();
+            return platform::TRUE;
+        case platform::IDCANCEL:
+            OnCancel();
+            return platform::TRUE;
+        default:
+            break;
+    }
+    return CDialog::OnCommand(id);
+}
+
+void CSetHjn_G_Dlg::OnFocusChange(int id, bool gained) {
+    if (id != kIdcPath) {
+        return;
+    }
+    if (gained) {
+        OnPathSetFocus();
+    } else {
+        OnPathKillFocus();
+    }
+}
+
+platform::BOOL CSetHjn_G_Dlg::OnHelpInfo() {
+    return platform::TRUE;  // F1 opens no help
+}
+
+platform::MbAnswer CSetHjn_G_Dlg::ShowMessage(std::string_view text, platform::MbStyle style) {
+    return platform::MessageBox(GetSafeHwnd(), text, kCaption, style);
+}
+
+std::string CSetHjn_G_Dlg::DefaultPath() const {
+    const CUtyFile uty;
+    char folder[kFolderBuffer] = {};
+    if (!uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
+        const std::string temp = platform::TempDirectory();
+        folder[temp.copy(folder, kFolderBuffer - 2)] = '\0';
+        uty.AddBackSlash(folder, kFolderBuffer);
+    }
+    return std::string(folder) + default_name_;
+}
+
+void CSetHjn_G_Dlg::LoadDataInfo() {
+    const auto kanri = std::unique_ptr<S_KANRI>(new (std::nothrow) S_KANRI{});
+    if (!kanri) {
+        ShowMessage(kMsgNoMemory);
+        return;
+    }
+    if (g_jet_access == nullptr || g_jet_access->ReadKanri(kanri.get()) != 0) {
+        ShowMessage("管理ﾌｧｲﾙの読み込みに失敗しました。");
+        return;
+    }
+    char name[260] = {};
+    CXMLEdit::MakeInitFName(kXmlFileTitle, kanri->company_name, kanri->period_start_year, name);
+    default_name_ = name;
+
+    env_.reset(new (std::nothrow) S_ENV{});
+    if (!env_) {
+        ShowMessage(kMsgNoMemory);
+        return;
+    }
+    if (g_jet_access->ReadEnv(env_.get()) != 0) {
+        ShowMessage("環境ﾌｧｲﾙの読み込みに失敗しました。");
+        return;
+    }
+    const auto kanri2 = std::unique_ptr<S_KANRI2>(new (std::nothrow) S_KANRI2{});
+    if (!kanri2 || g_jet_access->ReadKanri2(kanri2.get()) != 0) {
+        ShowMessage(kanri2 ? "管理２ﾌｧｲﾙの読み込みに失敗しました。" : kMsgNoMemory);
+        return;
+    }
+    // The settings file is text of this system: the key in UTF-8 like the paths.
+    data_key_ = platform::Cp932ToUtf8Lossy(platform::FieldText(kanri2->data_id));
+
+    if (dialog::ReadEnvValue(env_file_, &path_buf_, data_key_)) {
+        saved_path_ = path_buf_;
+    }
+    GetDlgItem(kIdcCompany)
+        ->SetWindowText(platform::Cp932ToUtf8Lossy(platform::FieldText(kanri->company_name)));
+    char period[64];
+    std::snprintf(period, sizeof period, "%04d/%02d/%02d～%04d/%02d/%02d", kanri->period_start_year,
+                  kanri->period_start_month, kanri->period_start_day, kanri->period_end_year,
+                  kanri->period_end_month, kanri->period_end_day);
+    GetDlgItem(kIdcPeriod)->SetWindowText(period);
+    if (!output_text_.empty()) {
+        GetDlgItem(kIdcPath)->SetWindowText(output_text_);
+    } else if (!path_buf_.empty()) {
+        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+    } else {
+        path_buf_ = DefaultPath();
+        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+    }
+}
+
+void CSetHjn_G_Dlg::CenterOnScreen() {
+    const platform::Rect rect = GetWindowRect();
+    const platform::ScreenSize screen = platform::CurrentUi().GetScreenSize();
+    const int width = rect.Width();
+    const int height = rect.Height();
+    MoveWindow((screen.width - width) / 2, (screen.height - height) / 2, width, height,
+               platform::TRUE);
+}
+
+void CSetHjn_G_Dlg::OnPathSetFocus() {
+    GetDlgItem(kIdcPath)->SetSel(0, -1);
+}
+
+void CSetHjn_G_Dlg::OnPathKillFocus() {
+    UpdateData(platform::TRUE);
+    UpdateData(platform::FALSE);
+    path_buf_ = output_text_;
+}
+
+void CSetHjn_G_Dlg::OnBrowse() {
+    UpdateData(platform::TRUE);
+    path_buf_ = GetDlgItem(kIdcPath)->GetWindowText();
+    if (BrowseOutputFile(&path_buf_) == 0) {
+        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+    }
+}
+
+void CSetHjn_G_Dlg::OnExecute() {
+    UpdateData(platform::TRUE);
+    path_buf_ = output_text_;
+    if (!CheckOutputPath() || !ConfirmOverwrite()) {
+        return;
+    }
+    dialog::WriteEnvValue(env_file_, path_fixed_ == 1 ? saved_path_ : path_buf_, data_key_);
+    OnOK();
+}
+
+int CSetHjn_G_Dlg::BrowseOutputFile(std::string* path) {
+    return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_);
+}
+
+int CSetHjn_G_Dlg::Refuse(std::string_view text) {
+    ShowMessage(text);
+    GetDlgItem(kIdcPath)->SetFocus();
+    return 0;
+}
+
+int CSetHjn_G_Dlg::CheckOutputPath() {
+    const std::string entry = GetDlgItem(kIdcPath)->GetWindowText();
+    if (dialog::IsBlankEntry(entry)) {
+        return Refuse("ﾌｧｲﾙ名を指定してください。");
+    }
+    const std::string folder = dialog::FolderPart(entry, dialog::kNativePaths);
+    {
+        dialog::DirOpe dir;
+        const int drive = dir.CheckDrive(folder);
+        if (drive == -1) {
+            return Refuse("ﾌｫﾙﾀﾞｰの入力に誤りがあります。");
+        }
+        if (drive == 0) {
+            return Refuse(
+                "ﾄﾞﾗｲﾌﾞの準備ができていません。\nﾃﾞｨｽｸを挿入して処理をやり直してください。");
+        }
+        if (dir.change(folder) == 0) {
+            return Refuse("存在しないﾌｫﾙﾀﾞｰが指定されました。");
+        }
+    }
+    if (!dialog::FileNameAcceptable(entry, dialog::kNativePaths)) {
+        return Refuse("ファイル名を指定して下さい。");
+    }
+    return 1;
+}
+
+int CSetHjn_G_Dlg::ConfirmOverwrite() {
+    try {
+        // Whatever is at the path counts, also a file this program could not open: it is
+        // about to be replaced.
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(output_text_, error);
+        const bool exists = status.type() != std::filesystem::file_type::not_found &&
+                            status.type() != std::filesystem::file_type::none;
+        if (exists && path_fixed_ != 1 &&
+            ShowMessage("同名のファイルが存在します。 上書きしてもよろしいですか？",
+                        platform::kMbYesNoExclamation) != platform::MbAnswer::Yes) {
+            GetDlgItem(kIdcPath)->SetFocus();
+            return 0;
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }

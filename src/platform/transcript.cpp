@@ -249,6 +249,145 @@ JsonLine ProgressRecord(const ProgressState& state) {
     return line;
 }
 
+namespace {
+
+constexpr std::string_view kKeyNames[] = {"enter", "esc", "F1", "F2", "F3",  "F4",  "F5",
+                                          "F6",    "F7",  "F8", "F9", "F10", "F11", "F12"};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string KeyWord(DialogKey key, unsigned modifiers) {
+    std::string word;
+    if (modifiers & kModShift) {
+        word += "shift+";
+    }
+    if (modifiers & kModCtrl) {
+        word += "ctrl+";
+    }
+    if (modifiers & kModAlt) {
+        word += "alt+";
+    }
+    return word + std::string(kKeyNames[static_cast<std::size_t>(key)]);
+}
+
+bool ParseKeyWord(std::string_view word, DialogKey* key, unsigned* modifiers) {
+    unsigned mods = 0;
+    while (true) {
+        const std::size_t plus = word.find('+');
+        if (plus == std::string_view::npos || plus + 1 == word.size()) {
+            break;
+        }
+        const std::string_view name = word.substr(0, plus);
+        if (SameLetters(name, "shift")) {
+            mods |= kModShift;
+        } else if (SameLetters(name, "ctrl")) {
+            mods |= kModCtrl;
+        } else if (SameLetters(name, "alt")) {
+            mods |= kModAlt;
+        } else {
+            return false;
+        }
+        word.remove_prefix(plus + 1);
+    }
+    for (std::size_t i = 0; i < std::size(kKeyNames); ++i) {
+        if (SameLetters(word, kKeyNames[i]) || (i == 1 && SameLetters(word, "escape"))) {
+            *key = static_cast<DialogKey>(i);
+            *modifiers = mods;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view ControlKindWord(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::GroupBox:
+            return "group";
+        case ControlKind::Edit:
+            return "edit";
+        case ControlKind::Button:
+            return "button";
+        case ControlKind::DefaultButton:
+            return "default_button";
+        case ControlKind::Static:
+            break;
+    }
+    return "static";
+}
+
+JsonLine DialogRecord(const DialogView& view) {
+    JsonLine line;
+    line.String("kind", view.kind).String("caption", view.caption);
+    AddOwner(line, view.owner).String("window", std::to_string(view.window));
+    if (view.focus_id == 0) {
+        line.Null("focus");
+    } else {
+        line.Number("focus", view.focus_id);
+    }
+    std::vector<JsonLine> controls;
+    controls.reserve(view.controls.size());
+    for (const ControlView& control : view.controls) {
+        controls.emplace_back()
+            .Number("id", control.id)
+            .String("kind", ControlKindWord(control.kind))
+            .String("text", control.text)
+            .Bool("enabled", control.enabled);
+    }
+    return line.Objects("controls", controls);
+}
+
+std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event) {
+    using Kind = DialogEvent::Kind;
+    switch (event.kind) {
+        case Kind::Key:
+            return "key " + KeyWord(event.key, event.modifiers);
+        case Kind::EditText:
+            return "edit " + event.text;
+        case Kind::Click:
+            for (const ControlView& control : view.controls) {
+                if (control.id == event.control_id && !control.verb.empty()) {
+                    return control.verb;
+                }
+            }
+            return "click " + std::to_string(event.control_id);
+        case Kind::Close:
+            break;
+    }
+    return "close";
+}
+
+JsonLine SaveFileRecord(const SaveFileRequest& request) {
+    JsonLine line;
+    line.String("kind", "save_dialog").String("title", request.title);
+    AddOwner(line, request.owner);
+    std::vector<JsonLine> filters;
+    filters.reserve(request.filters.size());
+    for (const FileFilter& filter : request.filters) {
+        filters.emplace_back().String("label", filter.label).String("pattern", filter.pattern);
+    }
+    return line.Objects("filters", filters)
+        .Number("filter_index", request.filter_index)
+        .String("file_name", request.file_name)
+        .String("folder_label", request.folder_label);
+}
+
+std::string SaveFileAnswerWord(const SaveFileAnswer& answer) {
+    return answer.chosen ? "save " + answer.path : "cancel";
+}
+
 Transcript Transcript::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {

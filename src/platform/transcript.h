@@ -71,6 +71,26 @@ std::string SelectAnswerWord(const SelectRequest& request, const SelectAnswer& a
 // The complete progress line: kind, event, owner, caption, message, percent.
 JsonLine ProgressRecord(const ProgressState& state);
 
+// "F8", "shift+F8", "ctrl+alt+F8", "enter", "esc": a key as the script writes it (modifiers
+// in the order shift, ctrl, alt).
+std::string KeyWord(DialogKey key, unsigned modifiers);
+// The key of a word as KeyWord writes it; the modifiers in any order, the names in any case.
+// False, leaving the outputs unchanged, for anything else.
+bool ParseKeyWord(std::string_view word, DialogKey* key, unsigned* modifiers);
+std::string_view ControlKindWord(ControlKind kind);  // "static", "group", "edit", "button", ...
+// The dialog line up to its answer: kind (the view's), caption, owner, window, focus (the
+// focused control's id, null when none) and controls (id, kind, text, enabled, each in tab
+// order). The backend adds "answer" (DialogAnswerWord).
+JsonLine DialogRecord(const DialogView& view);
+// The event as the script gives it: "key F8", "edit TEXT", a clicked control's verb
+// ("execute"), "click ID" for a control without one, "close".
+std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event);
+// The save-file dialog line up to its answer: kind "save_dialog", title, owner, filters
+// (label, pattern), filter_index, file_name, folder_label. The backend adds "answer":
+// "save PATH" or "cancel" (SaveFileAnswerWord).
+JsonLine SaveFileRecord(const SaveFileRequest& request);
+std::string SaveFileAnswerWord(const SaveFileAnswer& answer);
+
 // The transcript file, opened once for appending. A default-made Transcript is off and
 // writes nothing. Move-only; closes the file when destroyed.
 class Transcript {

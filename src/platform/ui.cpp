@@ -28,6 +28,14 @@ std::unique_ptr<Ui>& Installed() {
 
 }  // namespace
 
+DialogEvent Ui::ShowDialog(const DialogView&) {
+    return {};
+}
+
+SaveFileAnswer Ui::ShowSaveFile(const SaveFileRequest&) {
+    return {};
+}
+
 Ui& CurrentUi() {
     std::unique_ptr<Ui>& ui = Installed();
     if (!ui) {

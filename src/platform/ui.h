@@ -1,7 +1,8 @@
 // The user interface: one interface carries every modal interaction of the program (message
-// boxes, the progress window, the data-set selection dialogs; the conditions and save-file
-// dialogs come with the parts that need them). The dialog logic lives above this layer and is the
-// same for every backend; a backend only shows what it is given and returns the answer.
+// boxes, the progress window, the data-set selection dialogs, the program's own dialogs and the
+// save-file dialog). The dialog logic lives above this layer and is the same for every backend;
+// a backend only shows what it is given and returns the answer (for a dialog of controls: one
+// event at a time, a key, a click or an edited text).
 //
 // Backends: "console" (interactive, on the terminal) and "script" (answers from a file, for
 // automation and tests). Every interaction of every backend is appended to the transcript
@@ -72,6 +73,78 @@ struct SelectAnswer {
     int row = -1;  // index into the request's rows when Chosen
 };
 
+// A control of a dialog as the backend shows it. verb names the control for the user's
+// answers ("edit", "browse", "execute", "cancel"); empty when it takes none.
+enum class ControlKind { Static, GroupBox, Edit, Button, DefaultButton };
+
+struct ControlView {
+    int id = -1;  // -1 for a static text without an id
+    ControlKind kind = ControlKind::Static;
+    std::string text;  // UTF-8; a '&' marks the next character as the keyboard mnemonic
+    bool enabled = true;
+    std::string verb;
+    int x = 0;  // position in dialog units, for a backend that lays the controls out
+    int y = 0;
+};
+
+// A dialog of controls, in tab order, as it stands when the backend is asked for an event.
+struct DialogView {
+    Hwnd owner = kNoWindow;   // the parent window
+    Hwnd window = kNoWindow;  // the dialog's own window
+    std::string kind;         // the transcript kind: "conditions"
+    std::string caption;
+    std::vector<ControlView> controls;
+    int focus_id = 0;  // the control that has the focus; 0 when none
+};
+
+// Keys a dialog reacts to, with the modifiers held.
+enum class DialogKey { Enter, Escape, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+inline constexpr unsigned kModShift = 1;
+inline constexpr unsigned kModCtrl = 2;
+inline constexpr unsigned kModAlt = 4;
+
+// One thing the user did in a dialog: pressed a key, clicked a control, replaced the text of
+// an edit control (the edit takes the focus first), or closed the window (the system menu's
+// close, or the end of the input).
+struct DialogEvent {
+    enum class Kind { Key, Click, EditText, Close };
+    Kind kind = Kind::Close;
+    DialogKey key = DialogKey::Enter;
+    unsigned modifiers = 0;  // kModShift | kModCtrl | kModAlt
+    int control_id = 0;      // Click, EditText
+    std::string text;        // EditText: the new text
+};
+
+// The system's save-file dialog: the file types to offer, the one preset (1-based), the
+// proposed name (or path), and the label of its folder box as its hook set it.
+struct FileFilter {
+    std::string label;    // "中間ファイル(*.xml)"
+    std::string pattern;  // "*.xml"
+};
+
+struct SaveFileRequest {
+    Hwnd owner = kNoWindow;
+    std::string title;
+    std::vector<FileFilter> filters;
+    int filter_index = 1;
+    std::string file_name;
+    std::string folder_label;  // empty: the system's own
+};
+
+// How the save-file dialog closed: a path chosen (as typed or picked; made absolute by the
+// caller of the interface), or cancelled.
+struct SaveFileAnswer {
+    bool chosen = false;
+    std::string path;
+    int filter_index = 1;
+};
+
+// The size of the primary screen in pixels.
+struct ScreenSize {
+    int width = 1920;
+    int height = 1080;
+};
+
 class UiScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -90,6 +163,25 @@ public:
     // Shows a modal data-set selection dialog and returns how it closed; a Chosen answer
     // always names a row of the request.
     virtual SelectAnswer ShowSelect(const SelectRequest& request) = 0;
+
+    // Shows a dialog of controls and returns the next thing the user did in it. The caller
+    // asks again, with the view as it then stands, until the dialog closes. A backend that
+    // shows no dialogs answers Close (the base).
+    virtual DialogEvent ShowDialog(const DialogView& view);
+
+    // Shows the modal save-file dialog and returns the path chosen, or not chosen when
+    // cancelled (the base cancels).
+    virtual SaveFileAnswer ShowSaveFile(const SaveFileRequest& request);
+
+    // The primary screen's size; the base answers 1920 x 1080.
+    virtual ScreenSize GetScreenSize() const { return {}; }
+
+    // A new window handle for a dialog, unique in the process: 0x40000001, 0x40000002, ...
+    // (above every process id, which the host stand-in takes for its window).
+    Hwnd NewWindowHandle() { return ++last_window_; }
+
+private:
+    Hwnd last_window_ = 0x40000000;
 };
 
 // The process's user interface, the stand-in for the window system: installed once by the

@@ -1,10 +1,13 @@
 #include "platform/ui_console.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <span>
 #include <utility>
@@ -114,7 +117,171 @@ std::string ProgressLine(const ProgressState& state) {
     return line;
 }
 
+// The xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4) as modifier bits.
+unsigned XtermModifiers(int parameter) {
+    const int bits = parameter - 1;
+    unsigned mods = 0;
+    if (bits & 1) {
+        mods |= kModShift;
+    }
+    if (bits & 2) {
+        mods |= kModAlt;
+    }
+    if (bits & 4) {
+        mods |= kModCtrl;
+    }
+    return mods;
+}
+
+std::optional<DialogKey> FunctionKey(int n) {
+    if (n < 1 || n > 12) {
+        return std::nullopt;
+    }
+    return static_cast<DialogKey>(static_cast<int>(DialogKey::F1) + n - 1);
+}
+
+// The function key of a "CSI n ~" code: 11-15 F1-F5, 17-21 F6-F10, 23-24 F11-F12.
+std::optional<DialogKey> TildeKey(int code) {
+    static const std::map<int, int> keys = {{11, 1}, {12, 2},  {13, 3},  {14, 4},
+                                            {15, 5}, {17, 6},  {18, 7},  {19, 8},
+                                            {20, 9}, {21, 10}, {23, 11}, {24, 12}};
+    const auto it = keys.find(code);
+    return it == keys.end() ? std::nullopt : FunctionKey(it->second);
+}
+
+// A key for the console's line commands: a letter, an empty line (Enter), or a key word.
+std::optional<TerminalKey> LineKey(std::string_view line) {
+    const std::string word = Trimmed(line);
+    if (word.empty()) {
+        return TerminalKey{};
+    }
+    TerminalKey key;
+    if (ParseKeyWord(word, &key.key, &key.modifiers)) {
+        return key;
+    }
+    if (word.size() == 1 && word[0] > ' ' && word[0] < 0x7F) {
+        key.key_char = word[0];
+        return key;
+    }
+    return std::nullopt;
+}
+
+// The controls in rows by their y position (rows within 6 dialog units are one), each row
+// left to right.
+std::vector<std::vector<const ControlView*>> ControlRows(const DialogView& view) {
+    std::vector<const ControlView*> sorted;
+    for (const ControlView& control : view.controls) {
+        sorted.push_back(&control);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ControlView* a, const ControlView* b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+    std::vector<std::vector<const ControlView*>> rows;
+    for (const ControlView* control : sorted) {
+        if (rows.empty() || control->y - rows.back().front()->y > 6 ||
+            control->kind == ControlKind::GroupBox ||
+            rows.back().front()->kind == ControlKind::GroupBox) {
+            rows.emplace_back();
+        }
+        rows.back().push_back(control);
+    }
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [](const ControlView* a, const ControlView* b) { return a->x < b->x; });
+    }
+    return rows;
+}
+
+// The key that names a control's verb on the console: its first letter; the default button
+// has Enter instead.
+char VerbKey(const ControlView& control) {
+    return control.verb.empty() || control.kind == ControlKind::DefaultButton ? 0 : control.verb[0];
+}
+
 }  // namespace
+
+std::string MnemonicFree(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes) {
+    TerminalKey key;
+    if (bytes == "\r" || bytes == "\n" || bytes == "\r\n") {
+        return key;
+    }
+    if (bytes == "\x1b") {
+        key.key = DialogKey::Escape;
+        return key;
+    }
+    if (bytes.size() == 1) {
+        if (bytes[0] > ' ' && bytes[0] < 0x7F) {
+            key.key_char = bytes[0];
+            return key;
+        }
+        return std::nullopt;
+    }
+    if (bytes.size() < 3 || bytes[0] != '\x1b') {
+        return std::nullopt;
+    }
+    unsigned extra = 0;
+    bytes.remove_prefix(1);
+    if (bytes[0] == '\x1b') {  // ESC before a sequence: Alt
+        extra = kModAlt;
+        bytes.remove_prefix(1);
+        if (bytes.size() < 2) {
+            return std::nullopt;
+        }
+    }
+    const char intro = bytes[0];
+    bytes.remove_prefix(1);
+    const char final_byte = bytes.back();
+    std::string_view params = bytes.substr(0, bytes.size() - 1);
+    std::optional<DialogKey> found;
+    int modifier_param = 1;
+    if (intro == 'O' && params.empty() && final_byte >= 'P' && final_byte <= 'S') {
+        found = FunctionKey(final_byte - 'P' + 1);  // ESC O P .. ESC O S
+    } else if (intro == '[' && params == "[" && final_byte >= 'A' && final_byte <= 'E') {
+        found = FunctionKey(final_byte - 'A' + 1);  // the Linux console's F1 to F5
+    } else if (intro == '[') {
+        // CSI n ~, CSI n ; m ~, CSI 1 ; m P..S
+        int numbers[2] = {0, 1};
+        int count = 0;
+        bool digits = false;
+        for (const char c : params) {
+            if (c >= '0' && c <= '9' && count < 2) {
+                numbers[count] = numbers[count] * (digits ? 10 : 0) + (c - '0');
+                digits = true;
+            } else if (c == ';' && count == 0 && digits) {
+                count = 1;
+                digits = false;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!digits) {
+            return std::nullopt;
+        }
+        modifier_param = count == 1 ? numbers[1] : 1;
+        if (final_byte == '~') {
+            found = TildeKey(numbers[0]);
+        } else if (final_byte >= 'P' && final_byte <= 'S' && numbers[0] == 1 && count == 1) {
+            found = FunctionKey(final_byte - 'P' + 1);
+        }
+    }
+    if (!found || modifier_param < 1 || modifier_param > 16) {
+        return std::nullopt;
+    }
+    key.key = *found;
+    key.modifiers = XtermModifiers(modifier_param) | extra;
+    return key;
+}
 
 std::size_t DisplayWidth(std::string_view utf8) {
     std::size_t width = 0;
@@ -266,6 +433,158 @@ SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
     return answer;
 }
 
+std::optional<TerminalKey> ConsoleUi::ReadDialogKey() {
+    while (true) {
+        if (key_reader_) {
+            std::optional<TerminalKey> key = key_reader_();
+            if (key) {
+                out_ << '\n';
+            }
+            return key;
+        }
+        std::string typed;
+        if (!std::getline(in_, typed)) {
+            return std::nullopt;
+        }
+        if (std::optional<TerminalKey> key = LineKey(typed)) {
+            return key;
+        }
+        out_ << "キーが違います。もう一度入力してください: " << std::flush;
+    }
+}
+
+void ConsoleUi::DrawDialog(const DialogView& view) {
+    out_ << "== " << view.caption << " ==\n";
+    for (const auto& row : ControlRows(view)) {
+        std::string line = " ";
+        for (const ControlView* control : row) {
+            const std::string text = MnemonicFree(control->text);
+            switch (control->kind) {
+                case ControlKind::GroupBox:
+                    line += "-- " + text + " --";
+                    break;
+                case ControlKind::Edit:
+                    line += "[" + text + "]";
+                    if (!control->enabled) {
+                        line += " (変更できません)";
+                    }
+                    break;
+                case ControlKind::Button:
+                case ControlKind::DefaultButton:
+                    if (control->enabled) {
+                        line += "<" + text + ">";
+                    }
+                    break;
+                case ControlKind::Static:
+                    line += text;
+                    break;
+            }
+            line += " ";
+        }
+        out_ << line << '\n';
+    }
+    std::string keys = "キー:";
+    for (const ControlView& control : view.controls) {
+        if (!control.enabled || control.verb.empty()) {
+            continue;
+        }
+        const std::string text = MnemonicFree(control.text);
+        if (control.kind == ControlKind::Edit) {
+            keys += std::string(" ") + VerbKey(control) + "=出力先の編集";
+        } else if (control.kind == ControlKind::DefaultButton) {
+            keys += " Enter/F8=" + text;
+        } else if (control.id == 2) {
+            keys += std::string(" Esc/") + VerbKey(control) + "=" + text;
+        } else {
+            keys += std::string(" ") + VerbKey(control) + "=" + text;
+        }
+    }
+    out_ << keys << "\n> " << std::flush;
+}
+
+DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
+    EndProgressLine();
+    DrawDialog(view);
+    DialogEvent event;  // Close unless a key is read
+    while (const std::optional<TerminalKey> key = ReadDialogKey()) {
+        if (key->key_char == 0) {
+            event.kind = DialogEvent::Kind::Key;
+            event.key = key->key;
+            event.modifiers = key->modifiers;
+            break;
+        }
+        const ControlView* chosen = nullptr;
+        for (const ControlView& control : view.controls) {
+            if (control.enabled && VerbKey(control) == key->key_char) {
+                chosen = &control;
+                break;
+            }
+        }
+        if (chosen == nullptr) {
+            out_ << "そのキーは使えません: " << std::flush;
+            continue;
+        }
+        event.control_id = chosen->id;
+        if (chosen->kind != ControlKind::Edit) {
+            event.kind = DialogEvent::Kind::Click;
+            break;
+        }
+        out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
+        std::string typed;
+        if (!std::getline(in_, typed)) {
+            out_ << '\n';
+            event = {};
+            break;
+        }
+        if (!typed.empty() && typed.back() == '\r') {
+            typed.pop_back();
+        }
+        event.kind = DialogEvent::Kind::EditText;
+        event.text = typed.empty() ? chosen->text : typed;
+        break;
+    }
+    if (event.kind == DialogEvent::Kind::Close && !key_reader_) {
+        out_ << '\n';
+    }
+    out_.flush();
+    JsonLine record = DialogRecord(view);
+    transcript_.Append(record.String("answer", DialogAnswerWord(view, event)));
+    return event;
+}
+
+SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
+    EndProgressLine();
+    out_ << "== " << request.title << " ==\n";
+    const std::string label = request.folder_label.empty() ? std::string("ファイルの場所")
+                                                           : MnemonicFree(request.folder_label);
+    const std::size_t slash = request.file_name.rfind('/');
+    out_ << " " << label << ": "
+         << (slash == std::string::npos ? std::string(".") : request.file_name.substr(0, slash + 1))
+         << '\n';
+    const std::size_t index = static_cast<std::size_t>(request.filter_index);
+    if (index >= 1 && index <= request.filters.size()) {
+        out_ << " ファイルの種類: " << request.filters[index - 1].label << '\n';
+    }
+    out_ << " ファイル名: " << request.file_name << '\n';
+    SaveFileAnswer answer;
+    answer.filter_index = request.filter_index;
+    out_ << "Enter: このファイル名で保存 / 別のパスを入力 / c: キャンセル\n> " << std::flush;
+    std::string typed;
+    if (!std::getline(in_, typed)) {
+        out_ << '\n';
+    } else {
+        const std::string word = Trimmed(typed);
+        if (word != "c" && word != "C") {
+            answer.chosen = true;
+            answer.path = word.empty() ? request.file_name : word;
+        }
+    }
+    out_.flush();
+    JsonLine record = SaveFileRecord(request);
+    transcript_.Append(record.String("answer", SaveFileAnswerWord(answer)));
+    return answer;
+}
+
 void ConsoleUi::ShowProgress(const ProgressState& state) {
     transcript_.Append(ProgressRecord(state));
     using Event = ProgressState::Event;
@@ -290,9 +609,97 @@ void ConsoleUi::ShowProgress(const ProgressState& state) {
     out_.flush();
 }
 
+namespace {
+
+// The bytes of one key press from fd: one byte, or a whole escape sequence (ESC, then
+// "O x", or "[" parameters and a final byte, or the Linux console's "[ [ x"; an ESC before a
+// sequence is kept with it). A lone ESC is one after which nothing follows within 50 ms.
+// Empty at the end of the input.
+std::string ReadKeyBytes(int fd) {
+    const auto next = [fd](int wait_ms) -> int {
+        pollfd more{fd, POLLIN, 0};
+        char c = 0;
+        if (wait_ms >= 0 && ::poll(&more, 1, wait_ms) != 1) {
+            return -1;
+        }
+        return ::read(fd, &c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
+    };
+    std::string bytes;
+    int c = next(-1);
+    if (c < 0 || c == 0x04) {  // end of input, or Ctrl+D
+        return bytes;
+    }
+    bytes += static_cast<char>(c);
+    if (c != 0x1B) {
+        return bytes;
+    }
+    c = next(50);
+    if (c == 0x1B) {  // Alt: ESC before a sequence
+        bytes += static_cast<char>(c);
+        c = next(50);
+    }
+    if (c < 0) {
+        return bytes;
+    }
+    bytes += static_cast<char>(c);
+    if (c == 'O') {
+        if ((c = next(50)) >= 0) {
+            bytes += static_cast<char>(c);
+        }
+        return bytes;
+    }
+    if (c != '[') {
+        return bytes;
+    }
+    for (std::size_t i = 0; i < 12 && (c = next(50)) >= 0; ++i) {
+        bytes += static_cast<char>(c);
+        const bool console_bracket = i == 0 && c == '[';
+        if (c >= 0x40 && c <= 0x7E && !console_bracket) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+// One key press from the terminal on fd in raw mode (the terminal's mode restored after it);
+// keys that mean nothing to a dialog are skipped. nullopt at the end of the input or when
+// the terminal cannot be switched.
+std::optional<TerminalKey> ReadTerminalKey(int fd) {
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) {
+        return std::nullopt;
+    }
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+        return std::nullopt;
+    }
+    std::optional<TerminalKey> key;
+    while (true) {
+        const std::string bytes = ReadKeyBytes(fd);
+        if (bytes.empty()) {
+            break;
+        }
+        if ((key = DecodeTerminalKey(bytes))) {
+            break;
+        }
+    }
+    ::tcsetattr(fd, TCSANOW, &saved);
+    return key;
+}
+
+}  // namespace
+
 std::unique_ptr<Ui> MakeTerminalUi(Transcript transcript) {
-    return std::make_unique<ConsoleUi>(std::cin, std::cout, ::isatty(STDOUT_FILENO) == 1,
-                                       std::move(transcript));
+    auto ui = std::make_unique<ConsoleUi>(std::cin, std::cout, ::isatty(STDOUT_FILENO) == 1,
+                                          std::move(transcript));
+    if (::isatty(STDIN_FILENO) == 1) {
+        ui->SetKeyReader([] { return ReadTerminalKey(STDIN_FILENO); });
+    }
+    return ui;
 }
 
 }  // namespace platform

@@ -5,13 +5,21 @@
 // full-width characters take two columns.
 //
 // End of input answers every message box at once: Ok, or No for a yes/no question (the
-// cautious answer, as closing the window would be), and cancels a selection dialog.
+// cautious answer, as closing the window would be), cancels a selection or save-file dialog
+// and closes a dialog of controls.
+//
+// A dialog of controls is drawn as text, row by row, with the keys it takes: the first letter
+// of a control's verb ("e" edit the path, "b" browse, "c" cancel), Enter, Esc, F1 to F12 with
+// Shift, Ctrl or Alt. On a terminal the keys are read one at a time (a key reader); otherwise
+// one command a line: the letter, an empty line for Enter, or a key word ("F8", "esc").
 // Errors: none; a failing output stream is not reported.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +32,26 @@ namespace platform {
 // characters, 0 for combining marks, 1 for everything else (half-width katakana included;
 // an invalid byte counts as one column).
 std::size_t DisplayWidth(std::string_view utf8);
+
+// Drops the mnemonic marks of a control text: "参照(&D)..." is shown "参照(D)...", "&&" is "&".
+std::string MnemonicFree(std::string_view text);
+
+// A key read from a terminal: a printable character (key_char not 0), or a dialog key.
+struct TerminalKey {
+    char key_char = 0;
+    DialogKey key = DialogKey::Enter;
+    unsigned modifiers = 0;
+};
+
+// The key of the bytes one key press sent: CR or LF is Enter, a lone ESC is Esc, the VT and
+// xterm sequences of F1 to F12 (ESC O P, ESC [ 1 1 ~, ESC [ 1 9 ~, ESC [ [ A, ...) with the
+// xterm modifier parameter (ESC [ 1 9 ; 2 ~ is Shift+F8: 2 Shift, 3 Alt, 5 Ctrl, sums of
+// them), an ESC before a sequence adding Alt; a printable ASCII character is itself.
+// nullopt for anything else.
+std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes);
+
+// Reads one key press; nullopt at the end of the input.
+using KeyReader = std::function<std::optional<TerminalKey>()>;
 
 class ConsoleUi : public Ui {
 public:
@@ -42,8 +70,22 @@ public:
     // row number, a data_id, c to cancel, or Enter for the preset row; asks again on
     // anything else. End of input cancels.
     SelectAnswer ShowSelect(const SelectRequest& request) override;
+    // Draws the dialog and reads one key (or command line); asks again on a key the dialog
+    // does not take. The edit key asks for the new text on a line of its own (an empty line
+    // keeps the text). End of input answers Close.
+    DialogEvent ShowDialog(const DialogView& view) override;
+    // Prints the proposed name, the file type and the folder label, and reads a line: Enter
+    // accepts the proposal, a path chooses it, c cancels. End of input cancels.
+    SaveFileAnswer ShowSaveFile(const SaveFileRequest& request) override;
+
+    // Reads dialog keys from reader instead of lines of the input stream.
+    void SetKeyReader(KeyReader reader) { key_reader_ = std::move(reader); }
 
 private:
+    // The next key of a dialog: from the key reader, else a command line. nullopt at the end.
+    std::optional<TerminalKey> ReadDialogKey();
+    void DrawDialog(const DialogView& view);
+
     // Ends a progress line still being redrawn, so that other output starts on a new line.
     void EndProgressLine();
 
@@ -51,11 +93,14 @@ private:
     std::ostream& out_;
     bool out_is_terminal_;
     Transcript transcript_;
+    KeyReader key_reader_;
     bool progress_line_open_ = false;  // a bar is drawn and its line not ended
     std::size_t progress_width_ = 0;   // columns of the bar last drawn
 };
 
-// A console backend on the process's standard input and output.
+// A console backend on the process's standard input and output; when the input is a
+// terminal, dialog keys are read one at a time in raw mode (the terminal's mode restored after
+// each key).
 std::unique_ptr<Ui> MakeTerminalUi(Transcript transcript);
 
 }  // namespace platform

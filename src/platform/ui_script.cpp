@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // "ok", "yes or no", "select ID, cancel or other".
-std::string AcceptedList(std::initializer_list<AnswerVerb> accepted) {
+std::string AcceptedList(std::span<const AnswerVerb> accepted) {
     std::string list;
     std::size_t i = 0;
     for (const AnswerVerb& verb : accepted) {
@@ -97,6 +97,11 @@ ScriptAnswers ScriptAnswers::FromFile(const std::string& path) {
 
 ScriptAnswer ScriptAnswers::Next(const Interaction& interaction,
                                  std::initializer_list<AnswerVerb> accepted) {
+    return Next(interaction, std::span<const AnswerVerb>(accepted.begin(), accepted.size()));
+}
+
+ScriptAnswer ScriptAnswers::Next(const Interaction& interaction,
+                                 std::span<const AnswerVerb> accepted) {
     if (next_ >= answers_.size()) {
         throw UiScriptError("script: no answer left for " + Describe(interaction) + " (expected " +
                             AcceptedList(accepted) + ")");
@@ -117,6 +122,18 @@ ScriptUi::ScriptUi(ScriptAnswers answers, Transcript transcript)
 
 ScriptAnswer ScriptUi::Answer(const Interaction& interaction, JsonLine record,
                               std::initializer_list<AnswerVerb> accepted) {
+    return Answer(interaction, std::move(record),
+                  std::span<const AnswerVerb>(accepted.begin(), accepted.size()));
+}
+
+void ScriptUi::Fail(JsonLine record, const std::string& error) {
+    record.Null("answer").String("error", error);
+    transcript_.Append(record);
+    throw UiScriptError(error);
+}
+
+ScriptAnswer ScriptUi::Answer(const Interaction& interaction, JsonLine record,
+                              std::span<const AnswerVerb> accepted) {
     try {
         return answers_.Next(interaction, accepted);
     } catch (const UiScriptError& error) {
@@ -163,6 +180,63 @@ SelectAnswer ScriptUi::ShowSelect(const SelectRequest& request) {
         }
     }
     transcript_.Append(record.String("answer", SelectAnswerWord(request, result)));
+    return result;
+}
+
+DialogEvent ScriptUi::ShowDialog(const DialogView& view) {
+    const Interaction interaction{view.kind, view.caption, {}};
+    JsonLine record = DialogRecord(view);
+    std::vector<AnswerVerb> accepted;
+    for (const ControlView& control : view.controls) {
+        if (!control.verb.empty()) {
+            accepted.push_back({control.verb, control.kind == ControlKind::Edit});
+        }
+    }
+    accepted.push_back({"key", true});
+    const ScriptAnswer answer = Answer(interaction, record, accepted);
+    const std::string where =
+        "script line " + std::to_string(answer.line_no) + ": \"" + AnswerLine(answer) + "\" ";
+    DialogEvent event;
+    if (answer.verb == "key") {
+        event.kind = DialogEvent::Kind::Key;
+        if (!ParseKeyWord(answer.argument, &event.key, &event.modifiers)) {
+            Fail(record, where + "names no key of " + Describe(interaction) +
+                             " (F1 to F12 or enter or esc, after shift+, ctrl+ or alt+)");
+        }
+    } else {
+        for (const ControlView& control : view.controls) {
+            if (control.verb != answer.verb) {
+                continue;
+            }
+            if (!control.enabled) {
+                Fail(record, where + "uses the disabled control \"" + control.text + "\" of " +
+                                 Describe(interaction));
+            }
+            event.control_id = control.id;
+            if (control.kind == ControlKind::Edit) {
+                event.kind = DialogEvent::Kind::EditText;
+                event.text = answer.argument;
+            } else {
+                event.kind = DialogEvent::Kind::Click;
+            }
+            break;
+        }
+    }
+    transcript_.Append(record.String("answer", DialogAnswerWord(view, event)));
+    return event;
+}
+
+SaveFileAnswer ScriptUi::ShowSaveFile(const SaveFileRequest& request) {
+    const Interaction interaction{"save_dialog", request.title, request.file_name};
+    JsonLine record = SaveFileRecord(request);
+    const ScriptAnswer answer = Answer(interaction, record, {{"save", true}, {"cancel"}});
+    SaveFileAnswer result;
+    result.filter_index = request.filter_index;
+    if (answer.verb == "save") {
+        result.chosen = true;
+        result.path = answer.argument;
+    }
+    transcript_.Append(record.String("answer", SaveFileAnswerWord(result)));
     return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     // left, throws UiScriptError naming the interaction, the answer found and the accepted
     // verbs. A wrong answer is used up all the same.
     ScriptAnswer Next(const Interaction& interaction, std::initializer_list<AnswerVerb> accepted);
+    ScriptAnswer Next(const Interaction& interaction, std::span<const AnswerVerb> accepted);
 
     // Answers not yet taken.
     std::size_t remaining() const { return answers_.size() - next_; }
@@ -80,6 +82,14 @@ public:
     // a row number outside the list.
     SelectAnswer ShowSelect(const SelectRequest& request) override;
 
+    // Takes "key KEY" (KeyWord's form: "F8", "shift+F8", "enter", "esc", "F1", ...), "VERB
+    // TEXT" for an edit control whose verb is VERB ("edit C:/out.xml": the edit's new text),
+    // and "VERB" for a button whose verb is VERB ("execute", "browse", "cancel": a click).
+    // Throws UiScriptError for any other answer, an unknown key, or a disabled control.
+    DialogEvent ShowDialog(const DialogView& view) override;
+    // Takes "save PATH" (the path chosen, as written) or "cancel".
+    SaveFileAnswer ShowSaveFile(const SaveFileRequest& request) override;
+
     // Answers not yet taken (for a check at the end of a run).
     std::size_t remaining() const { return answers_.remaining(); }
 
@@ -88,6 +98,10 @@ private:
     // then rethrows.
     ScriptAnswer Answer(const Interaction& interaction, JsonLine record,
                         std::initializer_list<AnswerVerb> accepted);
+    ScriptAnswer Answer(const Interaction& interaction, JsonLine record,
+                        std::span<const AnswerVerb> accepted);
+    // Writes record with answer null and error, then throws it.
+    [[noreturn]] void Fail(JsonLine record, const std::string& error);
 
     ScriptAnswers answers_;
     Transcript transcript_;

@@ -37,6 +37,7 @@ using testing_support::TempDir;
 const std::string kProg = KAV_PROG_DIR;
 constexpr const char* kStopped = "減価償却の集計を中止します。";
 constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
+constexpr const char* kDefaultK1 = "法人税(減価償却用)_株式会社みどり農園_2023.xml";
 constexpr const char* kIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 
@@ -62,14 +63,23 @@ struct RunResult {
         }
         return texts;
     }
-    std::vector<nlohmann::json> Selects() const {
+    std::vector<nlohmann::json> Selects() const { return Lines("select"); }
+    std::vector<nlohmann::json> Lines(const char* kind) const {
         std::vector<nlohmann::json> lines;
         for (const auto& line : transcript) {
-            if (line["kind"] == "select") {
+            if (line["kind"] == kind) {
                 lines.push_back(line);
             }
         }
         return lines;
+    }
+    // The answers of the lines of kind, in order.
+    std::vector<std::string> Answers(const char* kind) const {
+        std::vector<std::string> answers;
+        for (const auto& line : Lines(kind)) {
+            answers.push_back(line["answer"]);
+        }
+        return answers;
     }
 };
 
@@ -161,11 +171,11 @@ protected:
 };
 
 TEST_F(EndToEnd, LaunchedRunWritesAndReportsCodeZero) {
-    const RunResult run = Host({"select K1"});
+    const RunResult run = Host({"select K1", "execute"});
     EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.Messages().empty());  // a launched run leaves the reporting to the host
-    EXPECT_TRUE(platform::FileExists(docs_ + "/法人税(減価償却用)_K1.xml"));
+    EXPECT_TRUE(platform::FileExists(docs_ + "/" + kDefaultK1));
     ASSERT_EQ(run.Selects().size(), 1u);
     EXPECT_EQ(run.Selects()[0]["caption"], "データ選択");
     EXPECT_FALSE(run.Selects()[0]["owner"].is_null());
@@ -176,13 +186,13 @@ TEST_F(EndToEnd, LaunchedRunWritesAndReportsCodeZero) {
 TEST_F(EndToEnd, RelativeDatabasePathIsTheStartingDirectorys) {
     cwd_ = dir_.path();
     db_ = "books.db";
-    const RunResult run = Host({"select K1"});
+    const RunResult run = Host({"select K1", "execute"});
     EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
 }
 
 TEST_F(EndToEnd, FixedOutputPathFromTheLaunchString) {
     const std::string out = dir_.File("out,with comma.xml");
-    const RunResult run = Host({"select K2"}, "--path " + Quote(out) + " --fn 7");
+    const RunResult run = Host({"select K2", "key F8"}, "--path " + Quote(out) + " --fn 7");
     EXPECT_THAT(run.host, ElementsAreArray(Post(7, 0))) << StandardError();
     EXPECT_TRUE(platform::FileExists(out));
 }
@@ -204,7 +214,7 @@ TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
 }
 
 TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
-    const RunResult run = Host({"select P1", "ok", "other", "select K1"});
+    const RunResult run = Host({"select P1", "ok", "other", "select K1", "execute"});
     EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
     EXPECT_THAT(run.Messages(), ElementsAre(kIndividual));
     EXPECT_EQ(run.Selects().size(), 3u);  // again after the refusal and after "other"
@@ -229,7 +239,8 @@ TEST_F(EndToEnd, NothingToOutputReportsCodeOne) {
                    R"({"data_id": "E1", "company_name": "株式会社からっぽ", "business_form": 1,
             "period_from": 20230401, "period_to": 20240331, "assets": []})");
     Kavjet("import " + Quote(db_) + " " + Quote(empty));
-    const std::vector<std::string> answers = {"select E1", "ok"};  // the aggregator's message
+    const std::vector<std::string> answers = {"select E1", "execute",
+                                              "ok"};  // the aggregator's message
     const RunResult run = Host(answers);
     EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
     EXPECT_EQ(run.Messages().size(), 1u);
@@ -339,7 +350,12 @@ TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
         const char* owner;  // null: no owner
     };
     const Case cases[] = {
-        {"written, no argument", "", {"select K1", "ok"}, kWritten, nullptr},
+        {"written, no argument", "", {"select K1", "execute", "ok"}, kWritten, nullptr},
+        {"cancelled in the conditions dialog",
+         "",
+         {"select K1", "key esc", "ok"},
+         kStopped,
+         nullptr},
         {"cancelled, window only", "424242,33000", {"cancel", "ok"}, kStopped, "424242"},
         {"two commas", "424242,33000,5", {"cancel", "ok"}, kStopped, "424242"},
     };
@@ -362,6 +378,91 @@ TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
     // The same window does hear a launched run.
     Run(kProg + "/kavhjn_g", "424242,33000,1,", {"cancel"});
     EXPECT_EQ(window->Receive(0), "disable");
+}
+
+// The text of control id in a conditions line, and whether it is enabled.
+std::string ControlText(const nlohmann::json& line, int id) {
+    for (const auto& control : line["controls"]) {
+        if (control["id"] == id) {
+            return control["text"];
+        }
+    }
+    return "<no control>";
+}
+bool ControlEnabled(const nlohmann::json& line, int id) {
+    for (const auto& control : line["controls"]) {
+        if (control["id"] == id) {
+            return control["enabled"];
+        }
+    }
+    return false;
+}
+
+// Three runs for K1: a path typed (refused once, modified F8 ignored), then the remembered
+// path proposed, the overwrite question declined and another file browsed for, then a path
+// fixed by the launching program: no question, the remembered path kept.
+TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
+    const std::string env = docs_ + "/Vorlane/DA12/DA12ToVD19_G.env";
+    const std::string out = dir_.File("out.xml");
+    const RunResult first =
+        Host({"select K1", "edit " + dir_.File("out"), "execute", "ok", "key shift+F8",
+              "key ctrl+F8", "key alt+F8", "key F1", "edit " + out, "key F8"});
+    EXPECT_THAT(first.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(first.Messages(), ElementsAre("ファイル名を指定して下さい。"));
+    EXPECT_TRUE(platform::FileExists(out));
+    const auto shown = first.Lines("conditions");
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[0]["caption"], "法人税（減価償却） - 集計条件");
+    EXPECT_EQ(ControlText(shown[0], 1001), "株式会社みどり農園");
+    EXPECT_EQ(ControlText(shown[0], 1002), "2023/04/01～2024/03/31");
+    EXPECT_EQ(ControlText(shown[0], 1008), docs_ + "/" + kDefaultK1);
+    EXPECT_EQ(shown[0]["focus"], 1008);
+    EXPECT_EQ(first.Lines("message")[0]["owner"], shown[0]["window"]);
+    EXPECT_EQ(platform::ReadFile(env), "K1:" + out + "\n");
+
+    const std::string other = dir_.File("other");
+    const RunResult second =
+        Host({"select K1", "key enter", "no", "browse", "save " + other, "execute"});
+    EXPECT_THAT(second.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(second.Messages(),
+                ElementsAre("同名のファイルが存在します。 上書きしてもよろしいですか？"));
+    EXPECT_EQ(ControlText(second.Lines("conditions")[0], 1008), out);
+    const auto saves = second.Lines("save_dialog");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["title"], "保存ファイルを指定");
+    EXPECT_EQ(saves[0]["file_name"], out);
+    EXPECT_EQ(saves[0]["filter_index"], 1);
+    EXPECT_EQ(saves[0]["folder_label"], "ファイルの場所(&I)");
+    EXPECT_THAT(second.Answers("conditions"), ElementsAre("key enter", "browse", "execute"));
+    EXPECT_TRUE(platform::FileExists(other + ".xml"));
+    EXPECT_EQ(platform::ReadFile(env), "K1:" + other + ".xml\n");
+
+    const RunResult fixed = Host({"select K1", "key F8"}, "--path " + Quote(out));
+    EXPECT_THAT(fixed.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_TRUE(fixed.Messages().empty());
+    ASSERT_EQ(fixed.Lines("conditions").size(), 1u);
+    EXPECT_FALSE(ControlEnabled(fixed.Lines("conditions")[0], 1008));
+    EXPECT_EQ(platform::ReadFile(env), "K1:" + other + ".xml\n");
+}
+
+TEST_F(EndToEnd, WrongConditionsAnswerEndsTheRunNamingTheDialog) {
+    struct Case {
+        const char* id;
+        std::vector<std::string> answers;
+        std::string options;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not a dialog answer", {"select K1", "save /tmp/x.xml"}, "", "[conditions]"},
+        {"no such key", {"select K1", "key F13"}, "", "names no key"},
+        {"locked path", {"select K1", "edit /tmp/x.xml"}, "--path /tmp/y.xml", "disabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run = Host(c.answers, c.options);
+        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+        EXPECT_THAT(StandardError(), testing::HasSubstr(c.error));
+    }
 }
 
 TEST_F(EndToEnd, ScriptThatRunsDryEndsWithCodeTwo) {

@@ -51,6 +51,28 @@ platform::SelectAnswer FakeUi::ShowSelect(const platform::SelectRequest& request
     return answer;
 }
 
+platform::DialogEvent FakeUi::ShowDialog(const platform::DialogView& view) {
+    dialogs.push_back(view);
+    if (dialog_events.empty()) {
+        ADD_FAILURE() << "no event queued for the dialog \"" << view.caption << "\"";
+        return {};
+    }
+    const platform::DialogEvent event = dialog_events.front();
+    dialog_events.pop_front();
+    return event;
+}
+
+platform::SaveFileAnswer FakeUi::ShowSaveFile(const platform::SaveFileRequest& request) {
+    saves.push_back(request);
+    if (save_answers.empty()) {
+        ADD_FAILURE() << "no answer queued for the save-file dialog \"" << request.title << "\"";
+        return {};
+    }
+    const platform::SaveFileAnswer answer = save_answers.front();
+    save_answers.pop_front();
+    return answer;
+}
+
 std::vector<std::string> FakeUi::MessageTexts() const {
     std::vector<std::string> texts;
     for (const platform::MessageBoxRequest& request : messages) {

@@ -1,5 +1,5 @@
-// A user interface for tests: records every message box, progress state and selection dialog
-// it is shown and answers message boxes and selection dialogs from queues, so a test can see
+// A user interface for tests: records every message box, progress state, selection dialog,
+// dialog view and save-file dialog it is shown and answers them from queues, so a test can see
 // exactly what a run showed. ScopedFakeUi installs one as the process's user interface for the
 // test's scope.
 #pragma once
@@ -26,6 +26,14 @@ public:
     // Cancelled.
     platform::SelectAnswer ShowSelect(const platform::SelectRequest& request) override;
 
+    // Records the view and answers with the next queued event. With none queued it fails the
+    // running test and answers Close.
+    platform::DialogEvent ShowDialog(const platform::DialogView& view) override;
+    // Records the request and answers with the next queued answer. With none queued it fails
+    // the running test and answers cancelled.
+    platform::SaveFileAnswer ShowSaveFile(const platform::SaveFileRequest& request) override;
+    platform::ScreenSize GetScreenSize() const override { return screen; }
+
     // The texts of the recorded message boxes, in order.
     std::vector<std::string> MessageTexts() const;
 
@@ -34,6 +42,11 @@ public:
     std::vector<platform::ProgressState> progress;      // every progress state, in order
     std::deque<platform::SelectAnswer> select_answers;  // selection answers still to give
     std::vector<platform::SelectRequest> selects;       // every selection dialog shown
+    std::deque<platform::DialogEvent> dialog_events;    // dialog events still to give
+    std::vector<platform::DialogView> dialogs;          // every dialog view shown
+    std::deque<platform::SaveFileAnswer> save_answers;  // save-file answers still to give
+    std::vector<platform::SaveFileRequest> saves;       // every save-file dialog shown
+    platform::ScreenSize screen;                        // the screen's size to report
 };
 
 // Installs a fresh FakeUi as CurrentUi() and puts the previous user interface back when the

@@ -1,0 +1,141 @@
+#include "dialog/env_file.h"
+
+#include "hostlib/uty_file.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+
+namespace dialog {
+namespace {
+
+constexpr int kCoopEdition = 10;
+constexpr int kDocumentsFolder = 5;
+constexpr int kLibraryFolder = 2;
+constexpr int kFolderBuffer = 4096;  // a native path's limit
+
+bool KeyStorable(std::string_view key) {
+    return !key.empty() && key.size() <= kEnvKeyMaxBytes &&
+           key.find_first_of(std::string_view(":\r\n\0", 4)) == std::string_view::npos;
+}
+
+bool ValueStorable(std::string_view value) {
+    return platform::Utf8Length(value) <= kEnvValueMaxChars &&
+           value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// Position of the first line of content that starts with key and ':'; npos when none.
+std::size_t FindEntry(std::string_view content, std::string_view key) {
+    const std::string prefix = std::string(key) + ":";
+    std::size_t line = 0;
+    while (line < content.size()) {
+        if (content.substr(line, prefix.size()) == prefix) {
+            return line;
+        }
+        const std::size_t end = content.find('\n', line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        line = end + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> FindEnvValue(std::string_view content, std::string_view key) {
+    if (!KeyStorable(key)) {
+        return std::nullopt;
+    }
+    const std::size_t entry = FindEntry(content, key);
+    if (entry == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view value = content.substr(entry + key.size() + 1);
+    value = value.substr(0, value.find('\n'));
+    if (!value.empty() && value.back() == '\r') {
+        value.remove_suffix(1);
+    }
+    if (!ValueStorable(value)) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> RewriteEnvContent(std::string_view content, std::string_view key,
+                                             std::string_view value) {
+    if (!KeyStorable(key) || !ValueStorable(value)) {
+        return std::nullopt;
+    }
+    std::string result;
+    const std::size_t entry = FindEntry(content, key);
+    if (entry == std::string_view::npos) {
+        result = std::string(content);
+    } else {
+        const std::size_t end = content.find('\n', entry);
+        result = std::string(content.substr(0, entry));
+        if (end != std::string_view::npos) {
+            result += content.substr(end + 1);
+        }
+    }
+    if (!result.empty() && result.back() != '\n') {
+        result += '\n';
+    }
+    result += std::string(key) + ":" + std::string(value) + "\n";
+    return result;
+}
+
+std::string EnvFilePath(int edition) {
+    const CUtyFile uty;
+    char folder[kFolderBuffer] = {};
+    if (edition >= kCoopEdition) {
+        uty.GetSpFolderPath(kLibraryFolder, folder, kFolderBuffer);
+    } else {
+        if (!uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
+            const std::string temp = platform::TempDirectory();
+            folder[temp.copy(folder, kFolderBuffer - 2)] = '\0';
+            uty.AddBackSlash(folder, kFolderBuffer);
+        }
+    }
+    std::string path = folder;
+    if (edition < kCoopEdition) {
+        path += "Vorlane/DA12/";
+    }
+    if (!uty.CheckFolderExist(path.c_str())) {
+        uty.CreateFolder(path.c_str(), 0, nullptr, 0);
+    }
+    return path + (edition >= kCoopEdition ? "VA12ToVD19_G.env" : "DA12ToVD19_G.env");
+}
+
+int ReadEnvValue(const std::string& file, std::string* out, std::string_view key) {
+    const std::optional<std::string> content = platform::ReadFile(file);
+    if (!content) {
+        return 0;
+    }
+    const std::optional<std::string> value = FindEnvValue(*content, key);
+    if (!value) {
+        return 0;
+    }
+    *out = *value;
+    return 1;
+}
+
+int WriteEnvValue(const std::string& file, std::string_view value, std::string_view key) {
+    std::optional<std::string> content = platform::ReadFile(file);
+    if (!content) {
+        if (platform::FileExists(file) || platform::DirectoryExists(file)) {
+            return 0;  // there but unreadable: rewriting it would lose the other entries
+        }
+        content.emplace();
+    }
+    const std::optional<std::string> rewritten = RewriteEnvContent(*content, key, value);
+    if (!rewritten) {
+        return 0;
+    }
+    platform::OutputFile out;
+    if (!out.Open(file) || !out.Write(*rewritten)) {
+        return 0;
+    }
+    return out.Commit() ? 1 : 0;
+}
+
+}  // namespace dialog

@@ -1,0 +1,48 @@
+// The settings file: for each data set, the output path last executed with, one line
+// "KEY:VALUE" ended by LF, in no fixed order (a rewritten entry moves to the end). An entry is
+// found only at the start of a line, so a key that also stands inside another line (a longer
+// key, a path) never takes that line. The file is rewritten whole through a temporary file
+// renamed over it, so it is never left half-written.
+//
+// Limits: a key is at most 40 bytes and holds no ':', CR, LF or NUL; a value is at most 255
+// characters (the edit's limit) and holds no CR, LF or NUL. An entry outside them is not
+// stored and an old entry of the key stays as it was; a line in the file whose value is longer
+// counts as no entry. Nothing is ever cut.
+// Errors: the results say it (nothing remembered, not stored); nothing is reported to the user.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dialog {
+
+inline constexpr std::size_t kEnvKeyMaxBytes = 40;
+inline constexpr std::size_t kEnvValueMaxChars = 255;
+
+// The value of key's entry in content (the text after "key:" up to the line feed or the end;
+// a CR before the line feed is dropped); nullopt when there is none, or its value is over the
+// limit.
+std::optional<std::string> FindEnvValue(std::string_view content, std::string_view key);
+
+// content without key's first entry and with "key:value\n" at the end (after a line feed
+// added to a last line that has none); nullopt when the key or the value cannot be stored.
+std::optional<std::string> RewriteEnvContent(std::string_view content, std::string_view key,
+                                             std::string_view value);
+
+// The settings file's path for the edition, its folder created when missing: editions 10 and
+// above "<library folder 2>VA12ToVD19_G.env", the others
+// "<documents folder, else the temporary folder>/Vorlane/DA12/DA12ToVD19_G.env".
+std::string EnvFilePath(int edition);
+
+// 1 and *out = the value when file holds an entry for key; 0 (out unchanged) when the file is
+// missing or unreadable or holds none.
+int ReadEnvValue(const std::string& file, std::string* out, std::string_view key);
+
+// Stores value for key (replacing its entry, at the end of the file): 1 when stored, 0 when
+// the entry cannot be stored, the existing file cannot be read, or writing fails (the file
+// then stays as it was).
+int WriteEnvValue(const std::string& file, std::string_view value, std::string_view key);
+
+}  // namespace dialog
