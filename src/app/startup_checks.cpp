@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/launch_param.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -132,7 +133,9 @@ int GetProgramLevel(const std::string& folder, const char* key, int required) {
     if (value[0] == '\0') {
         return -1;
     }
-    const int level = std::atoi(value);
+    // Read as atoi reads it, but a value beyond int is held at its end: wrapped, a level of
+    // 4294967297 would pass as 1.
+    const std::int32_t level = AtolText(value);
     return level == required ? 0 : level > required ? 2 : 1;
 }
 

@@ -71,7 +71,8 @@ int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owne
 int AppendBackslash(char* path, int size, char separator = platform::kPathSeparator);
 
 // The level that ValdoDef.ini in folder gives for key (section ProgramLevel, default "1"),
-// compared with required: -1 file missing or value empty, 0 equal, 1 lower, 2 higher.
+// compared with required: -1 file missing or value empty, 0 equal, 1 lower, 2 higher. The value
+// is read like C atoi, held at the ends of the 32-bit range rather than wrapped.
 int GetProgramLevel(const std::string& folder, const char* key, int required);
 
 // Program level of ValdoDef.ini in current_dir against level 1; each result but 0 fails

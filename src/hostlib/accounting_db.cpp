@@ -2,8 +2,11 @@
 #include "hostlib/accounting_db.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "hostlib/sha256.h"
@@ -115,6 +118,22 @@ DbStatus SqlFailure(sqlite3* db, const char* what) {
     return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// True when the integer can be held by a field of the type (Int8, Int16, Int32 or Date), as
+// CheckFieldValue judges it; checked without building a FieldValue, row after row.
+bool FitsIntegerField(FieldType type, std::int64_t n) {
+    switch (type) {
+        case FieldType::Int8:
+            return n >= -128 && n <= 127;
+        case FieldType::Int16:
+            return n >= -32768 && n <= 32767;
+        case FieldType::Date:
+            return IsValidDateValue(n);
+        default:
+            return n >= std::numeric_limits<std::int32_t>::min() &&
+                   n <= std::numeric_limits<std::int32_t>::max();
+    }
+}
+
 // Packs one ledger row of the reader statement (row id, seq, then the asset columns).
 DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
     std::memset(&out->genka, 0, sizeof out->genka);
@@ -136,11 +155,10 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
             case FieldType::Int16:
             case FieldType::Int32:
             case FieldType::Date: {
-                const FieldValue v = std::int64_t{sqlite3_column_int64(stmt, column)};
-                if (auto reason = CheckFieldValue(field, v)) {
-                    return bad(*reason);
+                const std::int64_t n = sqlite3_column_int64(stmt, column);
+                if (!FitsIntegerField(field.type, n)) {
+                    return bad(CheckFieldValue(field, FieldValue{n}).value_or("out of range"));
                 }
-                const std::int64_t n = std::get<std::int64_t>(v);
                 if (field.type == FieldType::Int8) {
                     const auto x = static_cast<std::int8_t>(n);
                     std::memcpy(at, &x, 1);
@@ -238,6 +256,10 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
                             std::unique_ptr<AccountingDb>* out) {
     if (!platform::FileExists(path)) {
         return DbStatus::Fail(kJetNoFile, "the accounting database " + path + " is not there");
+    }
+    // SQLite would wait forever to open a pipe for reading; no such file is a database.
+    if (!platform::RegularFileExists(path)) {
+        return DbStatus::Fail(kJetNotDatabase, path + " is not a plain file");
     }
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -550,6 +572,7 @@ DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t after_s
     const std::int64_t set_id = sqlite3_column_int64(set, 0);
     sqlite3_reset(set);
 
+    out->reserve(static_cast<std::size_t>(std::clamp(limit, 0, 1024)));  // one allocation a batch
     sqlite3_stmt* stmt = statements_->ledger.Use();
     sqlite3_bind_int64(stmt, 1, set_id);
     sqlite3_bind_int64(stmt, 2, after_seq);

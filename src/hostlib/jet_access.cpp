@@ -13,6 +13,7 @@ struct JetState {
     std::unique_ptr<AccountingDb> db;
     std::string database_path;   // set by SetDatabasePath; else the configured one
     std::string program_folder;  // set by SetProgramFolder; else the program's own
+    std::string open_path;       // the database file Init opened; empty while closed
     std::int32_t master[2][92] = {};
 
     // The chosen data set, read once when it is chosen.
@@ -192,11 +193,13 @@ short CJetAccess::Init(const char* access_word, short, short, void*) {
         return kJetAccessDenied;
     }
     s.db = std::move(db);
+    s.open_path = path;
     return kJetOk;
 }
 
 void CJetAccess::Term() {
     state().db.reset();
+    state().open_path.clear();
     state().Forget();
 }
 
@@ -238,6 +241,10 @@ short CJetAccess::OpenDataSet(std::string_view data_id) {
     s.data_id = std::string(data_id);
     s.data_set = std::move(row);
     return kJetOk;
+}
+
+std::string CJetAccess::OpenDatabasePath() const {
+    return state().open_path;
 }
 
 std::string CJetAccess::OpenDataSetId() const {

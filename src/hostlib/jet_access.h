@@ -136,6 +136,8 @@ public:
     short ListDataSets(std::vector<JetDataSetInfo>* out) const;
     // Makes the data set the chosen (open) one. kJetNotFound when there is none of that key.
     short OpenDataSet(std::string_view data_id);
+    // The path of the database file Init opened, empty while none is open.
+    std::string OpenDatabasePath() const;
     // The key of the chosen data set, empty when none.
     std::string OpenDataSetId() const;
     // A number that changes whenever another data set is chosen or the database is closed;

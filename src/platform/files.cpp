@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,21 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace platform {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool RegularFileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -76,20 +88,34 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t max_byt
     if (!FileExists(path)) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without waiting, so that a pipe nobody writes to reads as empty instead of
+    // blocking the open for good; the reads then wait as usual.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     std::string content;
     char chunk[65536];
-    while (content.size() < max_bytes && in) {
+    while (content.size() < max_bytes) {
         const std::size_t want = std::min(sizeof chunk, max_bytes - content.size());
-        in.read(chunk, static_cast<std::streamsize>(want));
-        content.append(chunk, static_cast<std::size_t>(in.gcount()));
+        const ssize_t got = ::read(fd, chunk, want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(chunk, static_cast<std::size_t>(got));
     }
-    if (in.bad()) {
-        return std::nullopt;
-    }
+    ::close(fd);
     return content;
 }
 

@@ -18,6 +18,10 @@ inline constexpr char kPathSeparator = '/';
 
 bool FileExists(const std::string& path);       // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);  // a folder is there
+// A plain file is there: no folder, pipe, socket or device (opening a pipe can wait forever).
+bool RegularFileExists(const std::string& path);
+// Whether both paths name one existing file (the same file, through any links or names).
+bool SameFile(const std::string& a, const std::string& b);
 // Creates the folder and any missing parents; true when the folder exists afterwards.
 bool CreateDirectories(const std::string& path);
 
@@ -30,7 +34,8 @@ std::string ExecutableFolder();
 // Joins a folder and a name with one separator.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// The whole content of a file, at most max_bytes of it; nullopt when it cannot be read.
+// The whole content of a file, at most max_bytes of it; nullopt when it cannot be read. A pipe
+// that nobody writes to reads as empty: opening it never waits.
 std::optional<std::string> ReadFile(const std::string& path,
                                     std::size_t max_bytes = static_cast<std::size_t>(-1));
 

@@ -103,6 +103,11 @@ int CKavHjn_G_XML::WriteXml(
 }
 
 int CKavHjn_G_XML::WriteDocument(const std::string& out_path, short function_no) {
+    // Replacing the accounting database being read would lose every data set in it: such a
+    // target is refused like any target that cannot be written.
+    if (g_jet_access != nullptr && platform::SameFile(out_path, g_jet_access->OpenDatabasePath())) {
+        return 0;
+    }
     if (xml_edit->Init(&out_file, out_path.c_str()) != 0) {
         return 0;
     }

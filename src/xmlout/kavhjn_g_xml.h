@@ -7,7 +7,8 @@
 // an old file exactly as it was. The rendering and the escaping are CXMLEdit's
 // (docs/xml-format.md).
 // Errors: a memory shortage or an unreadable control record shows one message box and gives
-// 0; a failing output call gives 0 without a message (the caller reports the stopped run).
+// 0; a failing output call gives 0 without a message (the caller reports the stopped run), as
+// does a target that is the open accounting database file (it is never replaced).
 #pragma once
 
 #include <memory>

@@ -243,7 +243,8 @@ TEST_F(JetTest, SupplementaryRecordBelongsToItsAsset) {
         S_GENKA genka = all[i];
         S_GENKAHO genkaho{};
         ASSERT_EQ(jet_.ReadGenkaHoCode(&genka, &genkaho), kJetOk);
-        EXPECT_EQ(genkaho.revised_cost, 10.0 * static_cast<double>(i));
+        // + compares a copy: a reference to a packed record's field would be misaligned
+        EXPECT_EQ(+genkaho.revised_cost, 10.0 * static_cast<double>(i));
     }
     ASSERT_EQ(jet_.OpenDataSet("K2"), kJetOk);
     S_GENKA foreign = all[17];

@@ -176,7 +176,7 @@ TEST(Records, FindParamAndRowId) {
     EXPECT_EQ(genka.lib_row_id[0], 0x60);
     EXPECT_EQ(genka.lib_row_id[6], 0x00);
     EXPECT_EQ(LoadRowId(genka), 0x0102030405060LL);
-    EXPECT_EQ(genka.acquire_date, 0) << "the row id stays in the library's bytes";
+    EXPECT_EQ(+genka.acquire_date, 0) << "the row id stays in the library's bytes";
 }
 
 TEST(Records, FieldChecksGiveTheReason) {

@@ -1,0 +1,345 @@
+// A faulty accounting database: missing, damaged, foreign, of another version, locked by a
+// writer, or changed by a writer between the count and the scan of a run. Each gives its
+// message and result code, and nothing waits longer than the library's bounded lock wait.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "aggregate/kavhjn_g_kai.h"
+#include "faults/fault_run.h"
+#include "hostlib/accounting_db.h"
+#include "hostlib/jet_access.h"
+#include "support/fake_ui.h"
+#include "support/host_objects.h"
+#include "support/test_db.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kScanFailed = "減価償却データの読み込みに失敗しました。";
+
+// A connection of the test's own, for changing and locking a database behind the program.
+class Sql {
+public:
+    explicit Sql(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK) << path;
+    }
+    ~Sql() { sqlite3_close(db_); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << sql << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class DatabaseRunTest : public FaultTest {
+protected:
+    void SetUp() override { MakeSampleDatabase(); }
+};
+
+// Files in place of the database: the start stops with code 2 and its one message.
+TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
+    const std::string good = Bytes(db_);
+    ASSERT_GT(good.size(), 8192u);
+    struct Case {
+        const char* id;
+        std::function<void(const std::string&)> make;  // makes the file at the path
+        const char* message;
+    };
+    const auto write = [](std::string bytes) {
+        return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, kNoDatabase},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, kNoDatabase},
+        // Opening a pipe for reading waits for a writer: it used to hang the start for good.
+        {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         kInitFailed},
+        {"empty", write(""), kInitFailed},
+        {"text", write("[Database]\nPath=accounting.db\n"), kInitFailed},
+        {"binary noise", write(std::string(20000, '\xA5')), kInitFailed},
+        {"cut inside the header", write(good.substr(0, 60)), kInitFailed},
+        {"cut after the first page", write(good.substr(0, 4096)), kInitFailed},
+        {"the last two pages cut away", write(good.substr(0, good.size() - 8192)), kInitFailed},
+        {"another program's database",
+         [](const std::string& path) {
+             Sql(path).Exec("CREATE TABLE data_sets(id INTEGER); PRAGMA user_version = 1;");
+         },
+         kInitFailed},
+        {"schema version 2",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << good;
+             Sql(path).Exec("PRAGMA user_version = 2;");
+         },
+         kInitFailed},
+        {"tables missing",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << good;
+             Sql(path).Exec("DROP TABLE assets;");
+         },
+         kInitFailed},
+    };
+    const std::string path = dir_.File("faulty.db");
+    db_ = path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove_all(path);
+        c.make(path);
+        const std::string before = fs::is_regular_file(path) ? Bytes(path) : "";
+        const RunResult run = Host(StartFailureAnswers(), {}, std::chrono::seconds(20));
+        EXPECT_EQ(run.Code(), 2) << run.err;
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{c.message});
+        EXPECT_LT(run.seconds, 10.0);
+        if (fs::is_regular_file(path)) {
+            EXPECT_TRUE(Bytes(path) == before) << "the program changed the file";
+        }
+        // The database tool refuses the same files, as quickly.
+        const auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        Kavjet({"list", path}, &status);
+        EXPECT_NE(status, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// A database damaged behind the library after it was made: a page cut away at the end, or a
+// stored value that no field can hold. The run stops with a message, never a wrong file.
+TEST_F(DatabaseRunTest, DamagedContentStopsTheRun) {
+    const std::string target = dir_.File("out.xml");
+    std::vector<std::string> run_then_ok = RunAnswers({});
+    run_then_ok.push_back("ok");
+    struct Case {
+        const char* id;
+        const char* damage;  // SQL run on the database before the run
+        std::vector<std::string> answers;
+        int code;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        // The count cannot read the ledger; its message is the memory one, as documented.
+        {"an asset value outside its field",
+         "UPDATE assets SET kind_no = 1000 WHERE seq = 3;",
+         run_then_ok,
+         1,
+         {"ﾒﾓﾘが不足しています。"}},
+        {"ledger pages overwritten with zeros", "zero", run_then_ok, 1, {"ﾒﾓﾘが不足しています。"}},
+        // The chosen data set does not open; the selection is offered again and cancelled.
+        {"a data set period that is no date",
+         "UPDATE data_sets SET period_to = 20241399 WHERE data_id = 'K1';",
+         {"select K1", "ok", "cancel"},
+         1,
+         {"選択されたデータを開けませんでした。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove(db_);
+        if (std::string(c.damage) == "zero") {
+            // A ledger of many pages whose last pages (ledger rows, written last) are zeros.
+            MakeLargeDatabase(db_, 3000);
+            std::string bytes = Bytes(db_);
+            bytes.replace(bytes.size() - 4 * 4096, 4 * 4096, 4 * 4096, '\0');
+            std::ofstream(db_, std::ios::binary | std::ios::trunc) << bytes;
+        } else {
+            MakeSampleDatabase();
+            Sql(db_).Exec(c.damage);
+        }
+        const RunResult run = Host(c.answers, {"--path", target}, std::chrono::seconds(20));
+        EXPECT_EQ(run.Code(), c.code) << run.err;
+        EXPECT_EQ(run.Messages(), c.messages);
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+// A writer holding the database locked: the program waits the bounded time, then gives the
+// open-failure message and code 2.
+TEST_F(DatabaseRunTest, LockedByAWriterGivesUpAfterTheBoundedWait) {
+    Sql writer(db_);
+    writer.Exec("BEGIN EXCLUSIVE; UPDATE data_sets SET company_name = company_name;");
+    const RunResult run = Host(StartFailureAnswers(), {}, std::chrono::seconds(30));
+    writer.Exec("ROLLBACK;");
+    EXPECT_EQ(run.Code(), 2) << run.err;
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{kInitFailed});
+    EXPECT_GE(run.seconds, 2.5);  // it did wait
+    EXPECT_LT(run.seconds, 10.0);
+    // Once the writer is gone the same database works.
+    EXPECT_EQ(Host(RunAnswers({}), {"--path", dir_.File("out.xml")}).Code(), 0);
+}
+
+// --- Changed between the count and the scan: the aggregator over a real database, with a
+// writer that acts when the scan starts (or after its first batch). ---
+
+class ChangingJet : public CJetAccess {
+public:
+    short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max, short* got,
+                    short flag) override {
+        if (start == 0) {
+            ++passes;
+        }
+        const bool act = change && ((!after_first_batch && passes == 2 && start == 0) ||
+                                    (after_first_batch && passes == 2 && start == 30));
+        if (act) {
+            change();
+            change = nullptr;
+        }
+        return CJetAccess::FindGenka(param, buffer, start, max, got, flag);
+    }
+
+    int passes = 0;  // 1: the count, 2: the scan
+    bool after_first_batch = false;
+    std::function<void()> change;
+};
+
+hostlib::AssetRow Listed(int i) {
+    hostlib::AssetRow row = testing_support::SampleAsset("機械" + std::to_string(i));
+    row.at("kind_no") = std::int64_t{4};
+    row.at("method") = std::int64_t{1};
+    row.at("acquire_date") = std::int64_t{20230501};
+    row.at("life_years") = std::int64_t{10};
+    row.at("rate") = 0.1;
+    row.at("months_used") = std::int64_t{11};
+    row.at("cost") = 1000000.0;
+    row.at("opening_book_value") = 1000000.0;
+    row.at("new_method_flag") = std::int64_t{1};
+    return row;
+}
+
+std::vector<hostlib::AssetRow> ListedAssets(int n, std::int64_t kind = 4) {
+    std::vector<hostlib::AssetRow> rows;
+    for (int i = 0; i < n; ++i) {
+        rows.push_back(Listed(i));
+        rows.back().at("kind_no") = kind;
+    }
+    return rows;
+}
+
+TEST(ChangedBetweenCountAndScan, EachChangeGivesAFileOfOneStateOrTheReadMessage) {
+    struct Case {
+        const char* id;
+        bool after_first_batch;
+        std::function<void(hostlib::AccountingDb&)> change;
+        int execute;
+        std::size_t lines;  // straight-line lines written
+        std::vector<std::string> messages;
+    };
+    const hostlib::DataSetRow set = testing_support::SampleDataSet();
+    const Case cases[] = {
+        {"data set removed",
+         false,
+         [](hostlib::AccountingDb& db) { db.RemoveDataSet("K1"); },
+         0,
+         0,
+         {kScanFailed}},
+        {"replaced by more assets: the count bounds the scan",
+         false,
+         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(100), true); },
+         1,
+         60,
+         {}},
+        {"replaced by fewer assets",
+         false,
+         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(7), true); },
+         1,
+         7,
+         {}},
+        {"replaced by assets that never take part",
+         false,
+         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(60, 10), true); },
+         1,
+         0,
+         {}},
+        {"replaced after the first batch of the scan",
+         true,
+         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(45), true); },
+         1,
+         45,
+         {}},
+        {"removed after the first batch of the scan",
+         true,
+         [](hostlib::AccountingDb& db) { db.RemoveDataSet("K1"); },
+         0,
+         0,
+         {kScanFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        testing_support::TempDir dir;
+        const std::string path = dir.File("books.db");
+        ASSERT_TRUE(testing_support::MakeTestDatabase(path, {{set, ListedAssets(60)}}));
+        auto jet = std::make_unique<ChangingJet>();
+        ChangingJet* changing = jet.get();
+        changing->after_first_batch = c.after_first_batch;
+        changing->change = [&] {
+            std::unique_ptr<hostlib::AccountingDb> writer;
+            ASSERT_TRUE(
+                hostlib::AccountingDb::Open(path, hostlib::AccountingDb::Mode::ReadWrite, &writer));
+            c.change(*writer);
+        };
+        testing_support::ScopedFakeUi ui;
+        testing_support::ScopedHostObjects objects(path, "K1", std::move(jet));
+        ASSERT_TRUE(objects.ok());
+        const std::string out = dir.File("out.xml");
+        CKavHjn_G_Kai kai(platform::kNoWindow);
+        ASSERT_EQ(kai.SetCondition(out, 1), 1);
+        EXPECT_EQ(kai.Execute(platform::kNoWindow), c.execute);
+        EXPECT_EQ(ui->MessageTexts(), c.messages);
+        EXPECT_EQ(changing->change, nullptr) << "the change was not made";
+        if (c.execute == 1) {
+            const std::string doc = Bytes(out);
+            EXPECT_TRUE(IsCompleteDocument(doc));
+            std::size_t lines = 0;
+            for (std::size_t at = doc.find("<TEIGAKU_MEISAI_19 "); at != std::string::npos;
+                 at = doc.find("<TEIGAKU_MEISAI_19 ", at + 1)) {
+                ++lines;
+            }
+            EXPECT_EQ(lines, c.lines);
+        } else {
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// A writer that locks the database while the scan runs: the scan waits the bounded time and
+// stops with its read message; no file.
+TEST(ChangedBetweenCountAndScan, WriterLockDuringTheScanGivesTheReadMessage) {
+    testing_support::TempDir dir;
+    const std::string path = dir.File("books.db");
+    ASSERT_TRUE(testing_support::MakeTestDatabase(
+        path, {{testing_support::SampleDataSet(), ListedAssets(60)}}));
+    auto jet = std::make_unique<ChangingJet>();
+    std::unique_ptr<Sql> writer;
+    jet->change = [&] {
+        writer = std::make_unique<Sql>(path);
+        writer->Exec("BEGIN EXCLUSIVE; UPDATE assets SET name = name;");
+    };
+    testing_support::ScopedFakeUi ui;
+    testing_support::ScopedHostObjects objects(path, "K1", std::move(jet));
+    ASSERT_TRUE(objects.ok());
+    const std::string out = dir.File("out.xml");
+    CKavHjn_G_Kai kai(platform::kNoWindow);
+    ASSERT_EQ(kai.SetCondition(out, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kai.Execute(platform::kNoWindow), 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(ui->MessageTexts(), std::vector<std::string>{kScanFailed});
+    EXPECT_GE(seconds, 2.5);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,174 @@
+// Runs of the real program folder for the fault tests: the component started by the host
+// stand-in (DA12.EXE) as a child process that the test can watch, time out and kill, with the
+// script backend and every file it touches in a temporary folder.
+//
+// The runs hold the program's machine-wide markers, so every fixture takes the run lock of the
+// end-to-end tests for its lifetime. Children are started with fork and exec (not a shell), so
+// the test knows the pids of the host stand-in and of the component it starts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_lock.h"
+#include "support/temp_dir.h"
+
+namespace faults {
+
+inline const std::string kProg = KAV_PROG_DIR;
+inline constexpr const char* kStopped = "減価償却の集計を中止します。";
+inline constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
+inline constexpr const char* kNoDatabase = "システムファイルが存在しません。\n";
+inline constexpr const char* kInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+inline constexpr const char* kAlreadyRunning = "２重起動はできません。";
+
+// What a run is asked: which data set, whether it is launched, whether the conditions dialog
+// will ask to overwrite an existing file (it does not for a path fixed by the launch string).
+struct RunPlan {
+    std::string data_id = "K1";
+    bool launched = true;
+    bool asks_overwrite = false;
+};
+
+// The script answers a whole successful run needs, in order. The one place that knows the
+// interactions of a run: change it when the dialogs change.
+std::vector<std::string> RunAnswers(const RunPlan& plan);
+
+// The answers of a run that stops before the selection: its one failure message.
+std::vector<std::string> StartFailureAnswers();
+
+// The answers of a run whose conditions dialog refuses the (fixed) output path: its message,
+// then the dialog is cancelled.
+std::vector<std::string> RefusedPathAnswers(const std::string& data_id = "K1");
+
+// Waits up to timeout until no component of another test or tool runs (a process named
+// kavhjn_g that is no child of this test: the bench, say, runs without the run lock). True
+// when none is left.
+bool WaitForForeignRuns(std::chrono::seconds timeout);
+
+// A started child: the host stand-in (or another program) with its output in files.
+class Child {
+public:
+    Child() = default;
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // Kills and reaps a child still running.
+    ~Child();
+
+    // Starts argv[0] with the arguments, the environment of this process plus env
+    // ("NAME=value"; a "NAME" alone removes it), standard output and error into the files.
+    static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& out_file, const std::string& err_file);
+
+    pid_t pid() const { return pid_; }
+    // Seconds since the start.
+    double Seconds() const;
+    bool running() const { return pid_ > 0 && !status_; }
+
+    // Waits up to timeout for the end; the wait status, or nullopt when it is still running.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    // The first child process of this child (the component the host stand-in started), or
+    // -1 when there is none yet.
+    pid_t FirstGrandchild() const;
+    // SIGKILL to the child (and to its process group), then reaps it.
+    void Kill();
+
+    std::string name;  // the run's files in the test's folder are named after it
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::chrono::steady_clock::time_point started_;
+};
+
+struct RunResult {
+    bool timed_out = false;
+    int status = -1;  // exit status of the host stand-in: the posted code, 3 when none came
+    double seconds = 0;
+    std::vector<std::string> host;  // the datagrams the launching window received
+    std::vector<nlohmann::json> transcript;
+    // The highest percentage the progress window showed (0 when none).
+    int MaxProgress() const;
+    std::string out;  // standard output, whole
+    std::string err;  // standard error, whole
+
+    // The posted result code, or -1 when no end message came.
+    int Code() const;
+    std::vector<std::string> Messages() const;
+};
+
+// Whether bytes are one complete interchange document: the declaration, then well-formed
+// elements (every tag closed in order) under one REPORT root, every line ended by CR LF and
+// nothing after the root. On false, *why says what is wrong.
+bool IsCompleteDocument(const std::string& bytes, std::string* why = nullptr);
+
+// The value of the first leaf <tag>…</tag> of the document, nullopt when there is none.
+std::optional<std::string> LeafText(const std::string& document, const std::string& tag);
+
+// The fixture of the run tests: the lock, a temporary folder and the paths of one run.
+class FaultTest : public testing::Test {
+protected:
+    FaultTest();
+
+    // The environment of a run: script backend, answers, transcript, database, home and
+    // documents folders, all inside the test's folder.
+    std::vector<std::string> RunEnvironment(const std::vector<std::string>& answers);
+
+    // Starts the host stand-in of the program folder with the options (its argv after the
+    // program) and the answers; the run's output goes to files of the test's folder. Waits
+    // first for components of others to end (see WaitForForeignRuns).
+    Child StartHost(const std::vector<std::string>& answers,
+                    const std::vector<std::string>& options = {});
+    // Starts any program with the answers (e.g. the component itself), not waiting for others.
+    Child StartProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& answers);
+    // Starts argv with the run environment, its files named after run_name_.
+    Child StartRun(const std::vector<std::string>& argv, const std::vector<std::string>& answers);
+    // Waits for a started child (at most timeout; then kills it) and collects what it left.
+    RunResult Finish(Child& child, std::chrono::seconds timeout = std::chrono::seconds(60));
+    // StartHost and Finish.
+    RunResult Host(const std::vector<std::string>& answers,
+                   const std::vector<std::string>& options = {},
+                   std::chrono::seconds timeout = std::chrono::seconds(60));
+
+    // Runs kavjet of the program folder; its standard output and error joined.
+    std::string Kavjet(const std::vector<std::string>& args, int* status = nullptr);
+
+    // The sample database: K1, K2 and P1 imported.
+    void MakeSampleDatabase();
+    // A copy of the program folder to change; later runs use it.
+    std::string CopyProgramFolder();
+
+    testing_support::RunLock lock_;
+    testing_support::TempDir dir_;
+    std::string prog_ = kProg;  // the program folder runs use
+    std::string db_;
+    std::string home_;  // HOME and XDG_DATA_HOME
+    std::string docs_;  // XDG_DOCUMENTS_DIR
+    // Names the files of the next run (answers, transcript, output): runs at once need two.
+    std::string run_name_ = "run";
+};
+
+// A data set of n straight-line assets, each listed (acquired in the period), for runs that
+// take long enough to be interrupted.
+void MakeLargeDatabase(const std::string& path, int assets, const std::string& data_id = "K1");
+
+// The bytes of the file, empty when it cannot be read.
+std::string Bytes(const std::string& path);
+
+// Names in the folder that start with '.' and end in ".tmp": temporary output files.
+std::vector<std::string> TemporaryFiles(const std::string& folder);
+
+// Every name in the folder, sorted (an empty list for a folder that is not there).
+std::vector<std::string> Names(const std::string& folder);
+
+}  // namespace faults

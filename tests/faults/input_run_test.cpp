@@ -1,0 +1,126 @@
+// Bad input where the behaviour is the whole program's: odd configuration, level and support
+// files in a copy of the program folder, and odd output paths in the launch string.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "faults/fault_run.h"
+#include "platform/text.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InputRunTest : public FaultTest {
+protected:
+    void SetUp() override {
+        MakeSampleDatabase();
+        CopyProgramFolder();
+    }
+};
+
+// Program-folder files with odd content: the run still writes a complete document.
+TEST_F(InputRunTest, OddProgramFilesStillGiveACompleteDocument) {
+    const std::string name_marker = platform::Utf8ToCp932("[=製品名=]").value();
+    struct Case {
+        const char* id;
+        const char* file;
+        std::string content;
+        const char* program_name;  // the PROGRAMNAME leaf expected, UTF-8; null: not checked
+    };
+    const Case cases[] = {
+        {"empty configuration", "kavhjn_g.ini", "", nullptr},
+        {"binary configuration", "kavhjn_g.ini", std::string(70000, '\xFE'), nullptr},
+        {"configuration without line ends", "kavhjn_g.ini", "[Database]\rAccessWord=XXXX\r",
+         nullptr},
+        {"binary level file", "ValdoDef.ini", std::string(5000, '\x81'), nullptr},
+        {"empty support file", "SUPPORT.INF", "", "ヨルミナ１２"},
+        {"control bytes and markup in the product name", "SUPPORT.INF",
+         name_marker + "<a&b>\x01\x7F\x81\r\n", "&lt;a&amp;b&gt;???"},
+        {"binary support file", "SUPPORT.INF", std::string(40000, '\xFC'), "ヨルミナ１２"},
+    };
+    const std::string target = dir_.File("out.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = prog_ + "/" + c.file;
+        const std::string saved = Bytes(path);
+        dir_.Write(std::string("prog/") + c.file, c.content);
+        fs::remove(target);
+        const RunResult run = Host(RunAnswers({}), {"--path", target});
+        dir_.Write(std::string("prog/") + c.file, saved);
+        EXPECT_EQ(run.Code(), 0) << run.err;
+        const std::string doc = Bytes(target);
+        std::string why;
+        EXPECT_TRUE(IsCompleteDocument(doc, &why)) << why;
+        if (c.program_name) {
+            const auto leaf = LeafText(doc, "PROGRAMNAME");
+            ASSERT_TRUE(leaf);
+            EXPECT_EQ(platform::Cp932ToUtf8(*leaf).value_or("?"), c.program_name);
+        }
+    }
+}
+
+// Named pipes that nobody writes to in place of the files a run reads: each reads as empty
+// (the defaults apply) instead of waiting for a writer for good.
+TEST_F(InputRunTest, PipesInPlaceOfReadFilesDoNotHang) {
+    const std::string settings = docs_ + "/Vorlane/DA12/DA12ToVD19_G.env";
+    fs::create_directories(docs_ + "/Vorlane/DA12");
+    const std::string cases[] = {prog_ + "/ValdoDef.ini", prog_ + "/SUPPORT.INF",
+                                 prog_ + "/kavhjn_g.ini", settings};
+    const std::string target = dir_.File("out.xml");
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        const std::string saved = Bytes(path);
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const RunResult run = Host(RunAnswers({}), {"--path", target}, std::chrono::seconds(20));
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.Code(), 0) << run.err;
+        EXPECT_TRUE(IsCompleteDocument(Bytes(target)));
+        fs::remove(path);
+        if (path != settings) {
+            dir_.Write("prog/" + fs::path(path).filename().string(), saved);
+        }
+    }
+}
+
+// Output paths of the launch string that hold odd bytes: the dialog refuses them with its
+// message, or the file is written under exactly that name.
+TEST_F(InputRunTest, OddOutputPathsAreRefusedOrWrittenAsGiven) {
+    const std::string out = dir_.File("outputs");
+    fs::create_directories(out);
+    struct Case {
+        const char* id;
+        std::string target;
+        const char* refusal;  // the dialog's message, null when the file is written
+    };
+    const Case cases[] = {
+        {"a line feed in the name", out + "/a\nb.xml", nullptr},
+        {"bytes that are no UTF-8", out + "/\xFF\xFE.xml", nullptr},
+        {"blanks around the name", out + "/ spaced .xml", nullptr},
+        {"only a folder", out + "/", "ファイル名を指定して下さい。"},
+        {"a character Windows refuses", out + "/a*b.xml", "ファイル名を指定して下さい。"},
+        {"a path of 100000 bytes", out + "/" + std::string(100000, 'd') + "/x.xml",
+         "存在しないﾌｫﾙﾀﾞｰが指定されました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run =
+            Host(c.refusal ? RefusedPathAnswers() : RunAnswers({}), {"--path", c.target});
+        if (c.refusal) {
+            EXPECT_EQ(run.Code(), 1) << run.err;
+            EXPECT_EQ(run.Messages(), std::vector<std::string>{c.refusal});
+        } else {
+            EXPECT_EQ(run.Code(), 0) << run.err;
+            EXPECT_TRUE(IsCompleteDocument(Bytes(c.target)));
+            fs::remove(c.target);
+        }
+        EXPECT_EQ(Names(out), std::vector<std::string>{}) << "something else was written";
+    }
+}
+
+}  // namespace
+}  // namespace faults
