@@ -267,8 +267,19 @@ int CKavHjn_G_Kai::CountGenka() {
             return 0;
         }
         for (short i = 0; i < got; ++i) {
-            if (records[i].kind_no != kKindNeverListed) {
-                ++target_count;
+            const S_GENKA& genka = records[i];
+            if (genka.kind_no == kKindNeverListed) {
+                continue;
+            }
+            ++target_count;
+            if (genka.method == 1) {
+                ++counted_teigaku;
+            } else if (genka.method == 0) {
+                ++counted_teiritu;
+            } else if (genka.method == 2 && genka.lump_sum == 0 && genka.kind_no == kKindDeferred) {
+                ++counted_kintou;
+            } else if (genka.method == 3) {
+                ++counted_shougaku;
             }
         }
         start += got;
@@ -292,6 +303,7 @@ int CKavHjn_G_Kai::ScanGenka() {
     }
     const BatchRelease release(genka_mem);
 
+    ReserveLines();
     std::int64_t teigaku_count = 0;
     std::int64_t teiritu_count = 0;
     handled_count = 0;
@@ -339,6 +351,18 @@ int CKavHjn_G_Kai::ScanGenka() {
     SortLinesByKind(teigaku_mei);
     SortLinesByKind(teiritu_mei);
     return 1;
+}
+
+void CKavHjn_G_Kai::ReserveLines() {
+    const auto room = [](auto& list, std::int64_t lines) {
+        list.Reserve(list.GetCount() + static_cast<std::size_t>(lines));
+    };
+    room(teigaku_mei, counted_teigaku);
+    room(teigaku_oth, (counted_teigaku + kLinesPerPage - 1) / kLinesPerPage);
+    room(teiritu_mei, counted_teiritu);
+    room(teiritu_oth, (counted_teiritu + kLinesPerPage - 1) / kLinesPerPage);
+    room(kintou_mei, counted_kintou);
+    room(shougaku_mei, counted_shougaku);
 }
 
 bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,

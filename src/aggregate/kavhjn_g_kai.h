@@ -151,6 +151,12 @@ private:
     std::int32_t ikkatu_to[6] = {};
     std::unique_ptr<KIND_TABLE_ENTRY[]> kind_table;
 
+    // Ledger records of the count by the list they can reach (straight line, declining
+    // balance, deferred, small-amount): the scan reserves that room before it starts.
+    std::int64_t counted_teigaku = 0;
+    std::int64_t counted_teiritu = 0;
+    std::int64_t counted_kintou = 0;
+    std::int64_t counted_shougaku = 0;
     std::int64_t handled_count = 0;      // ledger records taken so far in the scan
     std::int64_t current_record_no = 0;  // 1-based ledger position of the record being built
     std::string field_error;             // the first field that could not hold its figure
@@ -163,13 +169,17 @@ private:
     bool RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho, std::int64_t* teigaku_count,
                     std::int64_t* teiritu_count);
     int WriteOutput(CKavHjn_G_XML& writer);
+    // Makes room in the lists for the lines the counted records can give, so that they never
+    // grow by copying (the room is only address space until lines are written into it).
+    void ReserveLines();
 };
 
 template <typename Record>
 void CKavHjn_G_Kai::SortLinesByKind(List<Record>& list) {
-    // A stable counting sort on the signed byte kind_no: one bucket per value, then the
-    // permutation is applied in place by following its cycles (each swap puts one line in
-    // its place), so the extra memory is one 32-bit index per line and the time O(n).
+    // A stable counting sort on the signed byte kind_no: one bucket per value gives every
+    // position the line that belongs there; the permutation is then applied in place by
+    // following its cycles, each line copied once, so the extra memory is one 32-bit index
+    // per line and the time O(n).
     const std::size_t n = list.GetCount();
     if (n < 2) {
         return;
@@ -189,18 +199,26 @@ void CKavHjn_G_Kai::SortLinesByKind(List<Record>& list) {
         bucket = position;
         position += lines;
     }
-    std::vector<std::uint32_t> target(n);  // final position of the line now at i
+    std::vector<std::uint32_t> source(n);  // the position of the line that goes to p
     for (std::size_t i = 0; i < n; ++i) {
-        target[i] =
-            static_cast<std::uint32_t>(next[static_cast<int>(list.GetAt(i).kind_no) + kOffset]++);
+        source[next[static_cast<int>(list.GetAt(i).kind_no) + kOffset]++] =
+            static_cast<std::uint32_t>(i);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        while (target[i] != i) {
-            const std::size_t j = target[i];
-            const Record moving = list.GetAt(i);
-            list.SetAt(i, list.GetAt(j));
-            list.SetAt(j, moving);
-            std::swap(target[i], target[j]);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (source[start] == start) {
+            continue;
+        }
+        const Record first = list.GetAt(start);
+        std::size_t hole = start;
+        for (;;) {
+            const std::size_t from = source[hole];
+            source[hole] = static_cast<std::uint32_t>(hole);
+            if (from == start) {
+                list.SetAt(hole, first);
+                break;
+            }
+            list.SetAt(hole, list.GetAt(from));
+            hole = from;
         }
     }
 }

@@ -4,11 +4,15 @@
 // message naming the asset and the field.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "hostlib/conv.h"
@@ -21,10 +25,10 @@ class LineFields {
 public:
     LineFields(CKavHjn_G_Kai& kai, const S_GENKA& genka) : kai_(kai), genka_(genka) {}
 
-    // Plain digits: v with 0 decimals, no thousands separators (CConv::NotCommaStr).
+    // Plain digits: v with 0 decimals, no thousands separators (CConv::NotCommaStr's text).
     template <std::size_t N>
     void Digits(char (&field)[N], double v, std::string_view name) {
-        if (g_conv->NotCommaStr(field, v, 0) < 0) {
+        if (WholeNumberText(field, v) < 0) {
             kai_.FieldDoesNotFit(genka_, name);
         }
     }
@@ -49,7 +53,7 @@ public:
     template <std::size_t N, typename T>
     void Format(char (&field)[N], const char* format, T value, std::string_view name) {
         char text[64];
-        const int n = std::snprintf(text, sizeof text, format, value);
+        const int n = FormatText(text, format, value);
         // A text longer than the work buffer was cut by snprintf: it fits no field.
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof text ||
             !platform::SetField(field, std::string_view(text, static_cast<std::size_t>(n)))) {
@@ -81,6 +85,45 @@ public:
     }
 
 private:
+    // What CConv::NotCommaStr(field, v, 0) writes and answers. A whole number below 2^40 in
+    // magnitude (every amount a 12-byte field can hold) is its integer's digits, "0" for
+    // -0.0: such numbers are written without printf, the rest by NotCommaStr itself.
+    template <std::size_t N>
+    static int WholeNumberText(char (&field)[N], double v) {
+        if (!(v == std::trunc(v) && std::fabs(v) < 1099511627776.0)) {
+            return g_conv->NotCommaStr(field, v, 0);
+        }
+        char text[24];
+        const auto result = std::to_chars(text, text + sizeof text, static_cast<long long>(v));
+        const auto n = static_cast<std::size_t>(result.ptr - text);
+        if (n > N - 1) {
+            field[0] = '\0';  // as NotCommaStr leaves a text that does not fit
+            return -1;
+        }
+        std::memcpy(field, text, n);
+        field[n] = '\0';
+        return static_cast<int>(n);
+    }
+
+    // snprintf(text, 64, format, value); "%d" and "%02d" of an int or a short are made
+    // without printf.
+    template <typename T>
+    static int FormatText(char (&text)[64], const char* format, T value) {
+        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, short>) {
+            const bool plain = std::strcmp(format, "%d") == 0;
+            if (plain || std::strcmp(format, "%02d") == 0) {
+                char* at = text;
+                if (!plain && value >= 0 && value < 10) {
+                    *at++ = '0';
+                }
+                const auto result = std::to_chars(at, text + sizeof text - 1, value);
+                *result.ptr = '\0';
+                return static_cast<int>(result.ptr - text);
+            }
+        }
+        return std::snprintf(text, sizeof text, format, value);
+    }
+
     CKavHjn_G_Kai& kai_;
     const S_GENKA& genka_;
 };

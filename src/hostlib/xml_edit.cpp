@@ -1,6 +1,9 @@
 #include "hostlib/xml_edit.h"
 
+#include <algorithm>
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,70 +44,162 @@ const std::bitset<0x10000>& DefinedDoubleByteCodes() {
     return *table;
 }
 
-// Appends the CP932 text as XML character data (or an attribute value in double quotes),
-// escaped and with every byte that could break the document replaced (see the header).
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                continue;
-            case '<':
-                out += "&lt;";
-                continue;
-            case '>':
-                out += "&gt;";
-                continue;
-            case '\t':
-                out += "&#9;";
-                continue;
-            case '\n':
-                out += "&#10;";
-                continue;
-            case '\r':
-                out += "&#13;";
-                continue;
-            case '"':
-                out += attribute ? "&quot;" : "\"";
-                continue;
-            default:
-                break;
-        }
-        if (c < 0x20 || c == 0x7F) {
-            out += '?';
-        } else if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
-            out += static_cast<char>(c);
-        } else if (IsLeadByte(c) && i + 1 < text.size() &&
-                   IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-            const unsigned code = c << 8 | static_cast<unsigned char>(text[i + 1]);
-            if (DefinedDoubleByteCodes().test(code)) {
-                out.append(text.substr(i, 2));
-            } else {
-                out += '?';
+// Byte classes of the escaping and of names, one table for all of them.
+enum ByteClass : unsigned char {
+    kPlainText = 1,  // copied unchanged into character data
+    kPlainAttr = 2,  // copied unchanged into an attribute value
+    kNameStart = 4,  // may begin a name: an ASCII letter or '_'
+    kNameOther = 8,  // may continue a name: a name start, a digit, '-' or '.'
+    kLead = 16,      // may begin a double-byte character
+    kTrail = 32,     // may end a double-byte character
+};
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        const bool printable_ascii = c >= 0x20 && c < 0x7F;
+        const bool single_kana = c >= 0xA1 && c <= 0xDF;
+        if ((printable_ascii || single_kana) && c != '&' && c != '<' && c != '>') {
+            k |= kPlainText;
+            if (c != '"') {
+                k |= kPlainAttr;
             }
-            ++i;
-        } else {
-            out += '?';  // a lead byte without its second byte, or 0x80, 0xA0, 0xFD-0xFF
         }
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (letter) {
+            k |= kNameStart | kNameOther;
+        }
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            k |= kNameOther;
+        }
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            k |= kLead;
+        }
+        if (c >= 0x40 && c <= 0xFC && c != 0x7F) {
+            k |= kTrail;
+        }
+        classes[c] = k;
     }
+    return classes;
 }
 
-// An XML name as the program's tags and attributes are: an ASCII letter or '_', then letters,
-// digits, '_', '-' or '.'.
-bool IsName(const char* name) {
-    if (name == nullptr || name[0] == '\0') {
+constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
+
+unsigned char ClassOf(char c) {
+    return kByteClasses[static_cast<unsigned char>(c)];
+}
+
+// True when text[i] and text[i + 1] are a two-byte code that code page 932 defines.
+bool DefinedPairAt(std::string_view text, std::size_t i) {
+    if ((ClassOf(text[i]) & kLead) == 0 || i + 1 >= text.size() ||
+        (ClassOf(text[i + 1]) & kTrail) == 0) {
         return false;
     }
-    for (const char* p = name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
-        if (!letter && !(p != name && other)) {
-            return false;
+    const unsigned code =
+        static_cast<unsigned char>(text[i]) << 8 | static_cast<unsigned char>(text[i + 1]);
+    return DefinedDoubleByteCodes()[code];
+}
+
+// Rendering into memory known to be large enough (see ElementBound): each function writes at
+// out and answers the end of what it wrote.
+
+char* PutBytes(char* out, const char* bytes, std::size_t n) {
+    std::memcpy(out, bytes, n);
+    return out + n;
+}
+
+template <std::size_t N>
+char* PutBytes(char* out, const char (&literal)[N]) {
+    return PutBytes(out, literal, N - 1);
+}
+
+char* PutIndent(char* out, int level) {
+    const auto width = static_cast<std::size_t>(level) * 2;
+    std::memset(out, ' ', width);
+    return out + width;
+}
+
+// The most bytes one input byte can become when escaped ("&quot;").
+constexpr std::size_t kMaxEscapedBytes = 6;
+
+// The CP932 text as XML character data (or an attribute value in double quotes), escaped and
+// with every byte that could break the document replaced (see the header). Runs of bytes that
+// pass unchanged (printable bytes and defined double-byte characters) are copied whole.
+// Writes at most kMaxEscapedBytes bytes per input byte.
+char* PutEscaped(char* out, std::string_view text, bool attribute) {
+    const unsigned char plain = attribute ? kPlainAttr : kPlainText;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        std::size_t run = i;
+        while (run < size) {
+            if ((ClassOf(text[run]) & plain) != 0) {
+                ++run;
+            } else if (DefinedPairAt(text, run)) {
+                run += 2;
+            } else {
+                break;
+            }
         }
+        out = PutBytes(out, text.data() + i, run - i);
+        i = run;
+        if (i >= size) {
+            break;
+        }
+        switch (text[i]) {
+            case '&':
+                out = PutBytes(out, "&amp;");
+                break;
+            case '<':
+                out = PutBytes(out, "&lt;");
+                break;
+            case '>':
+                out = PutBytes(out, "&gt;");
+                break;
+            case '\t':
+                out = PutBytes(out, "&#9;");
+                break;
+            case '\n':
+                out = PutBytes(out, "&#10;");
+                break;
+            case '\r':
+                out = PutBytes(out, "&#13;");
+                break;
+            case '"':
+                out = PutBytes(out, "&quot;");  // only an attribute value gets here
+                break;
+            default:
+                // A two-byte code CP932 does not define gives one '?' for both bytes; a
+                // control byte, a lead byte without its second byte, 0x80, 0xA0 and
+                // 0xFD-0xFF give '?' each.
+                if ((ClassOf(text[i]) & kLead) != 0 && i + 1 < size &&
+                    (ClassOf(text[i + 1]) & kTrail) != 0) {
+                    ++i;
+                }
+                *out++ = '?';
+                break;
+        }
+        ++i;
     }
-    return true;
+    return out;
+}
+
+// The length of name when it is an XML name as the program's tags and attributes are (an
+// ASCII letter or '_', then letters, digits, '_', '-' or '.'); 0 when it is not one.
+std::size_t NameLength(const char* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    if ((kByteClasses[p[0]] & kNameStart) == 0) {
+        return 0;
+    }
+    std::size_t n = 1;
+    while ((kByteClasses[p[n]] & kNameOther) != 0) {
+        ++n;
+    }
+    return p[n] == '\0' ? n : 0;
 }
 
 bool HasName(const char* name) {
@@ -200,8 +295,12 @@ int CXMLEdit::FileWrite(const char* text) {
     if (text == nullptr) {
         return Fail("no text");
     }
-    line_.assign(text);
-    return Emit();
+    const std::size_t length = std::strlen(text);
+    if (line_.size() < length) {
+        line_.resize(length);
+    }
+    std::memcpy(line_.data(), text, length);
+    return Emit(length);
 }
 
 bool CXMLEdit::CheckLevel(int level, const char* what) {
@@ -221,72 +320,142 @@ bool CXMLEdit::CheckLevel(int level, const char* what) {
     return true;
 }
 
-void CXMLEdit::AppendIndent(int level) {
-    line_.append(static_cast<std::size_t>(level) * 2, ' ');
+std::size_t CXMLEdit::TagLength(const char* tag) {
+    if (tag == nullptr) {
+        return 0;
+    }
+    // A document repeats a few dozen tags, passed from the same places: a tag whose text is
+    // the one found valid at the same address before is not checked again.
+    if (!known_tags_) {
+        known_tags_ = std::make_unique<KnownTag[]>(kKnownTags);
+    }
+    const auto hash =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tag)) * 0x9E3779B97F4A7C15ull;
+    KnownTag& known = known_tags_[hash >> (64 - kKnownTagBits)];
+    if (known.address == tag && std::strcmp(tag, known.text) == 0) {
+        return known.length;
+    }
+    const std::size_t length = NameLength(tag);
+    if (length != 0 && length < sizeof known.text) {
+        known.address = tag;
+        known.length = length;
+        std::memcpy(known.text, tag, length + 1);
+    }
+    return length;
 }
 
-bool CXMLEdit::AppendStartTag(const char* tag, const char* attr1, const char* value1,
-                              const char* attr2, const char* value2) {
-    if (!IsName(tag)) {
+bool CXMLEdit::CheckStartTag(const char* tag, const char* attr1, const char* value1,
+                             const char* attr2, const char* value2, StartTag* start) {
+    start->tag = tag;
+    start->tag_length = TagLength(tag);
+    if (start->tag_length == 0) {
         Fail("invalid tag name");
         return false;
     }
-    line_ += '<';
-    line_ += tag;
+    start->attributes = 0;
     const char* names[2] = {attr1, attr2};
     const char* values[2] = {value1, value2};
     for (int k = 0; k < 2; ++k) {
         if (!HasName(names[k])) {
             continue;
         }
-        if (!IsName(names[k]) || (k == 1 && HasName(attr1) && std::strcmp(attr1, attr2) == 0)) {
+        const std::size_t name_length = NameLength(names[k]);
+        if (name_length == 0 || (k == 1 && HasName(attr1) && std::strcmp(attr1, attr2) == 0)) {
             Fail("invalid or repeated attribute name");
             return false;
         }
-        line_ += ' ';
-        line_ += names[k];
-        line_ += "=\"";
-        AppendEscaped(line_, values[k] != nullptr ? values[k] : "", true);
-        line_ += '"';
+        Attribute& attribute = start->attribute[start->attributes++];
+        attribute.name = std::string_view(names[k], name_length);
+        attribute.value = values[k] != nullptr ? std::string_view(values[k]) : std::string_view();
     }
-    line_ += '>';
     return true;
+}
+
+std::size_t CXMLEdit::StartTagBound(const StartTag& start) {
+    std::size_t bound = 2 + start.tag_length;  // < tag >
+    for (int k = 0; k < start.attributes; ++k) {
+        bound += 4 + start.attribute[k].name.size() +
+                 kMaxEscapedBytes * start.attribute[k].value.size();  // ' name="value"'
+    }
+    return bound;
+}
+
+char* CXMLEdit::PutStartTag(char* out, const StartTag& start) {
+    *out++ = '<';
+    out = PutBytes(out, start.tag, start.tag_length);
+    for (int k = 0; k < start.attributes; ++k) {
+        const Attribute& attribute = start.attribute[k];
+        *out++ = ' ';
+        out = PutBytes(out, attribute.name.data(), attribute.name.size());
+        out = PutBytes(out, "=\"");
+        out = PutEscaped(out, attribute.value, true);
+        *out++ = '"';
+    }
+    *out++ = '>';
+    return out;
+}
+
+char* CXMLEdit::Room(std::size_t bound, bool* direct) {
+    // Straight into the file's buffer when the element fits there whatever its length;
+    // otherwise into line_, handed over whole by Emit as before.
+    char* room = file_->Room(bound);
+    *direct = room != nullptr;
+    if (room != nullptr) {
+        return room;
+    }
+    if (line_.size() < bound) {
+        line_.resize(bound);
+    }
+    return line_.data();
+}
+
+int CXMLEdit::Finished(const char* begin, const char* end, bool direct) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    if (direct) {
+        file_->Take(length);
+        return 1;
+    }
+    return Emit(length);
 }
 
 int CXMLEdit::TopMakeRoot(char*, const char* tag, int level, const char* attr1, const char* value1,
                           const char* attr2, const char* value2) {
-    if (!CheckLevel(level, "opening tag")) {
+    StartTag start;
+    if (!CheckLevel(level, "opening tag") ||
+        !CheckStartTag(tag, attr1, value1, attr2, value2, &start)) {
         return 0;
     }
-    line_.clear();
-    AppendIndent(level);
-    if (!AppendStartTag(tag, attr1, value1, attr2, value2)) {
-        return 0;
-    }
-    line_ += "\r\n";
+    bool direct = false;
+    char* const begin =
+        Room(static_cast<std::size_t>(level) * 2 + StartTagBound(start) + 2, &direct);
+    char* out = PutIndent(begin, level);
+    out = PutStartTag(out, start);
+    out = PutBytes(out, "\r\n");
     open_.emplace_back(tag);
     root_started_ = true;
-    return Emit();
+    return Finished(begin, out, direct);
 }
 
 int CXMLEdit::LineMakeTag(char*, const char* tag, std::string_view text, int level,
                           const char* attr1, const char* value1, const char* attr2,
                           const char* value2) {
-    if (!CheckLevel(level, "leaf")) {
+    StartTag start;
+    if (!CheckLevel(level, "leaf") || !CheckStartTag(tag, attr1, value1, attr2, value2, &start)) {
         return 0;
     }
-    line_.clear();
-    AppendIndent(level);
-    if (!AppendStartTag(tag, attr1, value1, attr2, value2)) {
-        return 0;
-    }
-    AppendEscaped(line_, text, false);
-    line_ += "</";
-    line_ += tag;
-    line_ += ">\r\n";
+    const std::size_t bound = static_cast<std::size_t>(level) * 2 + StartTagBound(start) +
+                              kMaxEscapedBytes * text.size() + start.tag_length + 5;
+    bool direct = false;
+    char* const begin = Room(bound, &direct);
+    char* out = PutIndent(begin, level);
+    out = PutStartTag(out, start);
+    out = PutEscaped(out, text, false);
+    out = PutBytes(out, "</");
+    out = PutBytes(out, tag, start.tag_length);
+    out = PutBytes(out, ">\r\n");
     root_started_ = true;
     root_closed_ = open_.empty();
-    return Emit();
+    return Finished(begin, out, direct);
 }
 
 int CXMLEdit::EndMakeRoot(char*, const char* tag, int level) {
@@ -296,18 +465,21 @@ int CXMLEdit::EndMakeRoot(char*, const char* tag, int level) {
     if (open_.empty() || tag == nullptr || open_.back() != tag) {
         return Fail("closing tag does not match the open element");
     }
-    line_.clear();
-    AppendIndent(level);
-    line_ += "</";
-    line_ += tag;
-    line_ += ">\r\n";
+    const std::string& name = open_.back();
+    bool direct = false;
+    char* const begin = Room(static_cast<std::size_t>(level) * 2 + name.size() + 5, &direct);
+    char* out = PutIndent(begin, level);
+    out = PutBytes(out, "</");
+    out = PutBytes(out, name.data(), name.size());
+    out = PutBytes(out, ">\r\n");
+    const int written = Finished(begin, out, direct);
     open_.pop_back();
     root_closed_ = open_.empty();
-    return Emit();
+    return written;
 }
 
-int CXMLEdit::Emit() {
-    if (!file_->Write(line_)) {
+int CXMLEdit::Emit(std::size_t length) {
+    if (!file_->Write(std::string_view(line_.data(), length))) {
         return Fail("cannot write the document");
     }
     return 1;

@@ -24,6 +24,8 @@
 // every later call fails and Finish discards the document. last_error() says why.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,16 +92,48 @@ public:
 private:
     int Fail(std::string why);
     bool CheckLevel(int level, const char* what);
-    void AppendIndent(int level);
-    bool AppendStartTag(const char* tag, const char* attr1, const char* value1, const char* attr2,
-                        const char* value2);
-    int Emit();
+    // A start tag whose names have been checked, with the lengths its rendering needs.
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+    };
+    struct StartTag {
+        const char* tag = nullptr;
+        std::size_t tag_length = 0;
+        Attribute attribute[2];
+        int attributes = 0;
+    };
+    // The tag's length when it is a valid name, 0 when it is not (names found valid are kept
+    // by address, known_tags_).
+    std::size_t TagLength(const char* tag);
+    // Checks the tag and attribute names (failing the call when one is invalid or repeated);
+    // true when the start tag can be written.
+    bool CheckStartTag(const char* tag, const char* attr1, const char* value1, const char* attr2,
+                       const char* value2, StartTag* start);
+    // The most bytes the start tag can take, and the start tag written at out (its end).
+    static std::size_t StartTagBound(const StartTag& start);
+    static char* PutStartTag(char* out, const StartTag& start);
+    // Where an element of at most bound bytes is rendered: the file's buffer when it fits
+    // there (*direct), else line_. Finished hands the rendered bytes over (1 = written).
+    char* Room(std::size_t bound, bool* direct);
+    int Finished(const char* begin, const char* end, bool direct);
+    // Writes the first length bytes of line_.
+    int Emit(std::size_t length);
 
     platform::OutputFile* file_ = nullptr;  // not owned; set while a document is open
     std::vector<std::string> open_;         // the open elements, outermost first
     bool root_started_ = false;
     bool root_closed_ = false;
     bool failed_ = false;
-    std::string line_;   // the element being rendered, reused
+    std::string line_;   // an element too long for the file's free buffer, rendered here
     std::string error_;  // why the last failing call failed
+
+    struct KnownTag {
+        const char* address = nullptr;
+        std::size_t length = 0;
+        char text[40] = {};  // the name and its NUL
+    };
+    static constexpr int kKnownTagBits = 8;
+    static constexpr std::size_t kKnownTags = std::size_t{1} << kKnownTagBits;
+    std::unique_ptr<KnownTag[]> known_tags_;  // made on first use
 };

@@ -13,7 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kMaxNameStem = 100;  // bytes of the target name kept in the temporary one
 constexpr int kNameAttempts = 100;
 
@@ -85,8 +84,8 @@ FileResult OutputFile::Open(const std::string& target) {
             fd_ = fd;
             target_ = target;
             temp_path_ = temp;
-            buffer_.clear();
-            buffer_.reserve(kBufferSize);
+            buffer_.assign(kBufferSize, '\0');
+            buffered_ = 0;
             error_.clear();
             return FileResult::Ok();
         }
@@ -97,11 +96,11 @@ FileResult OutputFile::Open(const std::string& target) {
     return FileResult::Error("no free temporary name in " + folder);
 }
 
-bool OutputFile::Write(std::string_view bytes) {
+bool OutputFile::WriteUnbuffered(std::string_view bytes) {
     if (!is_open() || failed()) {
         return false;
     }
-    if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (buffered_ + bytes.size() > kBufferSize) {
         if (!FlushBuffer()) {
             return false;
         }
@@ -114,7 +113,10 @@ bool OutputFile::Write(std::string_view bytes) {
             return true;
         }
     }
-    buffer_.append(bytes);
+    if (!bytes.empty()) {
+        std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+        buffered_ += bytes.size();
+    }
     return true;
 }
 
@@ -123,11 +125,11 @@ bool OutputFile::FlushBuffer() {
         return false;
     }
     int error = 0;
-    if (!WriteAll(fd_, buffer_.data(), buffer_.size(), &error)) {
+    if (!WriteAll(fd_, buffer_.data(), buffered_, &error)) {
         error_ = Reason("cannot write", temp_path_, error);
         return false;
     }
-    buffer_.clear();
+    buffered_ = 0;
     return true;
 }
 
@@ -194,6 +196,7 @@ void OutputFile::Close() {
     temp_path_.clear();
     buffer_.clear();
     buffer_.shrink_to_fit();
+    buffered_ = 0;
     error_.clear();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,26 @@ public:
     FileResult Open(const std::string& target);
 
     // Appends bytes. false when no file is open or a write has failed (then or before).
-    bool Write(std::string_view bytes);
+    bool Write(std::string_view bytes) {
+        if (fd_ >= 0 && error_.empty() && !bytes.empty() &&
+            bytes.size() <= kBufferSize - buffered_) {
+            std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+            buffered_ += bytes.size();
+            return true;
+        }
+        return WriteUnbuffered(bytes);
+    }
+
+    // Writing in place, for a writer that renders straight into the buffer: the address of n
+    // free bytes at the buffer's end when they are there without writing anything out (null
+    // when not, when no file is open or a write has failed); Take(k) then appends the first k
+    // of them, k at most n, as Write would have.
+    char* Room(std::size_t n) {
+        return fd_ >= 0 && error_.empty() && n <= kBufferSize - buffered_
+                   ? buffer_.data() + buffered_
+                   : nullptr;
+    }
+    void Take(std::size_t k) { buffered_ += k; }
 
     // Writes what is buffered, syncs the data, closes the temporary file and renames it over
     // the target, then syncs the folder. On failure before the rename the temporary file is
@@ -58,14 +78,19 @@ public:
     const std::string& temporary_path() const { return temp_path_; }
 
 private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    // Write for the bytes that do not fit the buffer (and the cases that fail).
+    bool WriteUnbuffered(std::string_view bytes);
     bool FlushBuffer();
     void Close();
 
     int fd_ = -1;
     std::string target_;
     std::string temp_path_;
-    std::string buffer_;
-    std::string error_;  // the first write failure, empty while none
+    std::string buffer_;        // kBufferSize bytes while open
+    std::size_t buffered_ = 0;  // bytes of buffer_ waiting to be written
+    std::string error_;         // the first write failure, empty while none
 };
 
 }  // namespace platform
