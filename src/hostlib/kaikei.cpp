@@ -16,9 +16,11 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // x moved onto the nearest integer when it lies within a few units in the last place of it.
+// The tolerance stays below a quarter, so that for large values (from about 2^47, where 16
+// units in the last place reach one half) an exact half is never taken for a whole number.
 double SnapToInteger(double x, double magnitude) {
     const double nearest = std::nearbyint(x);
-    const double tolerance = 16.0 * DBL_EPSILON * std::max(magnitude, 1.0);
+    const double tolerance = std::min(16.0 * DBL_EPSILON * std::max(magnitude, 1.0), 0.25);
     return std::fabs(x - nearest) <= tolerance ? nearest : x;
 }
 

@@ -93,6 +93,23 @@ TEST(SuuConv, RoundsByCodeAndUnit) {
     }
 }
 
+// Whole numbers beyond 2^47 stay as they are under every rule: the boundary tolerance, which
+// grows with the value, must never take a whole number for a half.
+TEST(SuuConv, LargeWholeNumbersStayWhole) {
+    const double values[] = {140737488355329.0, 281474976710657.0, 4503599627370495.0};
+    for (double v : values) {
+        for (short code : {1, 2, 3}) {
+            EXPECT_EQ(hostlib::RoundDecimal(v, 0,
+                                            code == 1   ? hostlib::RoundRule::kHalfAwayFromZero
+                                            : code == 2 ? hostlib::RoundRule::kTowardZero
+                                                        : hostlib::RoundRule::kAwayFromZero),
+                      v)
+                << "code " << code << " value " << v;
+            EXPECT_EQ(hostlib::RoundDecimal(-v, 0, hostlib::RoundRule::kHalfAwayFromZero), -v);
+        }
+    }
+}
+
 TEST(SuuConv, NeverNegativeZeroAndKeepsNonFinite) {
     struct Case {
         const char* id;
