@@ -13,6 +13,7 @@
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/schedule_records.h"
+#include "line_test_support.h"
 #include "platform/text.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
@@ -20,53 +21,33 @@
 
 namespace {
 
-using testing_support::ScopedHostObjects;
+// An asset's two records, filled by a test.
+using Asset = aggregate_test::AssetRecords;
+using aggregate_test::Sjis;
 
-struct FieldRef {
-    const char* name;
-    std::size_t offset;
-    std::size_t size;
+const aggregate_test::FieldPlace kFields[] = {
+    LINE_FIELD(S_TEIGAKU_MEI, zokusei),      LINE_FIELD(S_TEIGAKU_MEI, kind_name),
+    LINE_FIELD(S_TEIGAKU_MEI, name_1),       LINE_FIELD(S_TEIGAKU_MEI, acq_era_name),
+    LINE_FIELD(S_TEIGAKU_MEI, acq_era_year), LINE_FIELD(S_TEIGAKU_MEI, acq_month),
+    LINE_FIELD(S_TEIGAKU_MEI, acq_day),      LINE_FIELD(S_TEIGAKU_MEI, use_era_name),
+    LINE_FIELD(S_TEIGAKU_MEI, use_era_year), LINE_FIELD(S_TEIGAKU_MEI, use_month),
+    LINE_FIELD(S_TEIGAKU_MEI, months_used),  LINE_FIELD(S_TEIGAKU_MEI, period_months),
+    LINE_FIELD(S_TEIGAKU_MEI, life_years),   LINE_FIELD(S_TEIGAKU_MEI, gross_cost),
+    LINE_FIELD(S_TEIGAKU_MEI, compression),  LINE_FIELD(S_TEIGAKU_MEI, net_cost),
+    LINE_FIELD(S_TEIGAKU_MEI, closing_book), LINE_FIELD(S_TEIGAKU_MEI, booked),
+    LINE_FIELD(S_TEIGAKU_MEI, base_book),    LINE_FIELD(S_TEIGAKU_MEI, residual),
+    LINE_FIELD(S_TEIGAKU_MEI, floor),        LINE_FIELD(S_TEIGAKU_MEI, old_base),
+    LINE_FIELD(S_TEIGAKU_MEI, old_rate),     LINE_FIELD(S_TEIGAKU_MEI, old_amount),
+    LINE_FIELD(S_TEIGAKU_MEI, floor_amount), LINE_FIELD(S_TEIGAKU_MEI, new_base),
+    LINE_FIELD(S_TEIGAKU_MEI, new_rate),     LINE_FIELD(S_TEIGAKU_MEI, new_amount),
+    LINE_FIELD(S_TEIGAKU_MEI, new_total),    LINE_FIELD(S_TEIGAKU_MEI, limit),
+    LINE_FIELD(S_TEIGAKU_MEI, extra),        LINE_FIELD(S_TEIGAKU_MEI, depreciated),
 };
-
-#define TEIGAKU_FIELD(f)                                         \
-    FieldRef {                                                   \
-#f, offsetof(S_TEIGAKU_MEI, f), sizeof(S_TEIGAKU_MEI::f) \
-    }
-const FieldRef kFields[] = {
-    TEIGAKU_FIELD(zokusei),      TEIGAKU_FIELD(kind_name),    TEIGAKU_FIELD(name_1),
-    TEIGAKU_FIELD(acq_era_name), TEIGAKU_FIELD(acq_era_year), TEIGAKU_FIELD(acq_month),
-    TEIGAKU_FIELD(acq_day),      TEIGAKU_FIELD(use_era_name), TEIGAKU_FIELD(use_era_year),
-    TEIGAKU_FIELD(use_month),    TEIGAKU_FIELD(months_used),  TEIGAKU_FIELD(period_months),
-    TEIGAKU_FIELD(life_years),   TEIGAKU_FIELD(gross_cost),   TEIGAKU_FIELD(compression),
-    TEIGAKU_FIELD(net_cost),     TEIGAKU_FIELD(closing_book), TEIGAKU_FIELD(booked),
-    TEIGAKU_FIELD(base_book),    TEIGAKU_FIELD(residual),     TEIGAKU_FIELD(floor),
-    TEIGAKU_FIELD(old_base),     TEIGAKU_FIELD(old_rate),     TEIGAKU_FIELD(old_amount),
-    TEIGAKU_FIELD(floor_amount), TEIGAKU_FIELD(new_base),     TEIGAKU_FIELD(new_rate),
-    TEIGAKU_FIELD(new_amount),   TEIGAKU_FIELD(new_total),    TEIGAKU_FIELD(limit),
-    TEIGAKU_FIELD(extra),        TEIGAKU_FIELD(depreciated),
-};
-#undef TEIGAKU_FIELD
 
 // The text of a field of the line, by name.
 std::string Field(const S_TEIGAKU_MEI& line, const std::string& name) {
-    for (const FieldRef& ref : kFields) {
-        if (name == ref.name) {
-            const char* start = reinterpret_cast<const char*>(&line) + ref.offset;
-            return std::string(start, strnlen(start, ref.size));
-        }
-    }
-    ADD_FAILURE() << "no field " << name;
-    return {};
+    return aggregate_test::FieldOf(line, kFields, name);
 }
-
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value_or("?");
-}
-
-struct Asset {
-    S_GENKA genka{};
-    S_GENKAHO genkaho{};
-};
 
 // An old-method asset in its eighth year: cost 1,000,000, residual 10%, rate 0.100, floor 5%
 // of the cost, opening book value 120,000, used the whole period.
@@ -105,25 +86,10 @@ Asset NewAsset() {
     return a;
 }
 
-class TeigakuTest : public ::testing::Test {
+class TeigakuTest : public aggregate_test::LineBuilderTest {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new testing_support::TempDir();
-        ASSERT_TRUE(testing_support::MakeTestDatabase(
-            Database(), {{testing_support::SampleDataSet("K1"), {}}}));
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static std::string Database() { return dir_->File("accounting.db"); }
-
-    void SetUp() override {
-        host_ = std::make_unique<ScopedHostObjects>(Database(), "K1");
-        ASSERT_TRUE(host_->ok());
-        kai_ = std::make_unique<CKavHjn_G_Kai>(platform::kNoWindow);
-        ASSERT_EQ(kai_->SetCondition(dir_->File("out.xml"), 1), 1);
-    }
+    static void SetUpTestSuite() { MakeDatabase({testing_support::SampleDataSet("K1")}); }
+    void SetUp() override { Open("K1"); }
 
     // The line one asset gives.
     S_TEIGAKU_MEI Build(const Asset& asset) {
@@ -132,13 +98,7 @@ protected:
         EXPECT_EQ(list.GetCount(), 1u);
         return list.IsEmpty() ? S_TEIGAKU_MEI{} : list.GetAt(0);
     }
-
-    static testing_support::TempDir* dir_;
-    std::unique_ptr<ScopedHostObjects> host_;
-    std::unique_ptr<CKavHjn_G_Kai> kai_;
 };
-
-testing_support::TempDir* TeigakuTest::dir_ = nullptr;
 
 using Expected = std::vector<std::pair<const char*, const char*>>;
 

@@ -16,14 +16,13 @@
 #include "aggregate/builtin_rates.h"
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/schedule_records.h"
+#include "line_test_support.h"
 #include "platform/text.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
 #include "support/test_db.h"
 
 namespace {
-
-using testing_support::ScopedHostObjects;
 
 TEST(BuiltinRates, AgreeWithThePublishedTable) {
     const struct {
@@ -54,42 +53,34 @@ TEST(BuiltinRates, AgreeWithThePublishedTable) {
     }
 }
 
-struct FieldRef {
-    const char* name;
-    std::size_t offset;
-    std::size_t size;
-};
+// An asset's two records, filled by a test.
+using Asset = aggregate_test::AssetRecords;
 
-#define TEIRITU_FIELD(f)                                         \
-    FieldRef {                                                   \
-#f, offsetof(S_TEIRITU_MEI, f), sizeof(S_TEIRITU_MEI::f) \
-    }
-const FieldRef kFields[] = {
-    TEIRITU_FIELD(mark_2012),        TEIRITU_FIELD(period_months), TEIRITU_FIELD(life_years),
-    TEIRITU_FIELD(base_book),        TEIRITU_FIELD(calc_base),     TEIRITU_FIELD(floor),
-    TEIRITU_FIELD(old_rate),         TEIRITU_FIELD(old_amount),    TEIRITU_FIELD(floor_amount),
-    TEIRITU_FIELD(new_rate),         TEIRITU_FIELD(new_amount),    TEIRITU_FIELD(guarantee_rate),
-    TEIRITU_FIELD(guarantee_amount), TEIRITU_FIELD(revised_cost),  TEIRITU_FIELD(revised_rate),
-    TEIRITU_FIELD(revised_amount),   TEIRITU_FIELD(limit),         TEIRITU_FIELD(depreciated),
+const aggregate_test::FieldPlace kFields[] = {
+    LINE_FIELD(S_TEIRITU_MEI, mark_2012),
+    LINE_FIELD(S_TEIRITU_MEI, period_months),
+    LINE_FIELD(S_TEIRITU_MEI, life_years),
+    LINE_FIELD(S_TEIRITU_MEI, base_book),
+    LINE_FIELD(S_TEIRITU_MEI, calc_base),
+    LINE_FIELD(S_TEIRITU_MEI, floor),
+    LINE_FIELD(S_TEIRITU_MEI, old_rate),
+    LINE_FIELD(S_TEIRITU_MEI, old_amount),
+    LINE_FIELD(S_TEIRITU_MEI, floor_amount),
+    LINE_FIELD(S_TEIRITU_MEI, new_rate),
+    LINE_FIELD(S_TEIRITU_MEI, new_amount),
+    LINE_FIELD(S_TEIRITU_MEI, guarantee_rate),
+    LINE_FIELD(S_TEIRITU_MEI, guarantee_amount),
+    LINE_FIELD(S_TEIRITU_MEI, revised_cost),
+    LINE_FIELD(S_TEIRITU_MEI, revised_rate),
+    LINE_FIELD(S_TEIRITU_MEI, revised_amount),
+    LINE_FIELD(S_TEIRITU_MEI, limit),
+    LINE_FIELD(S_TEIRITU_MEI, depreciated),
 };
-#undef TEIRITU_FIELD
 
 // The text of a field of the line, by name.
 std::string Field(const S_TEIRITU_MEI& line, const std::string& name) {
-    for (const FieldRef& ref : kFields) {
-        if (name == ref.name) {
-            const char* start = reinterpret_cast<const char*>(&line) + ref.offset;
-            return std::string(start, strnlen(start, ref.size));
-        }
-    }
-    ADD_FAILURE() << "no field " << name;
-    return {};
+    return aggregate_test::FieldOf(line, kFields, name);
 }
-
-struct Asset {
-    S_GENKA genka{};
-    S_GENKAHO genkaho{};
-};
 
 // A new-method asset with the built-in rates: life 10 (rate 0.200), cost 1,000,000, acquired
 // before the period, opening book value 400,000, revised cost 327,680.
@@ -140,33 +131,15 @@ struct Case {
     Expected expected;
 };
 
-class TeirituTest : public ::testing::Test {
+class TeirituTest : public aggregate_test::LineBuilderTest {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new testing_support::TempDir();
         hostlib::DataSetRow half_up = testing_support::SampleDataSet("K2");
         half_up.rounding_code = 2;  // round_code 1: half away from zero
         hostlib::DataSetRow six_months = testing_support::SampleDataSet("H6");
         six_months.period_from = 20231001;
         six_months.period_to = 20240331;
-        ASSERT_TRUE(testing_support::MakeTestDatabase(
-            Database(),
-            {{testing_support::SampleDataSet("K1"), {}}, {half_up, {}}, {six_months, {}}}));
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static std::string Database() { return dir_->File("accounting.db"); }
-
-    // The aggregator ready for a run on the data set.
-    void Open(const std::string& data_id) {
-        kai_.reset();
-        host_.reset();
-        host_ = std::make_unique<ScopedHostObjects>(Database(), data_id);
-        ASSERT_TRUE(host_->ok());
-        kai_ = std::make_unique<CKavHjn_G_Kai>(platform::kNoWindow);
-        ASSERT_EQ(kai_->SetCondition(dir_->File("out.xml"), 1), 1);
+        MakeDatabase({testing_support::SampleDataSet("K1"), half_up, six_months});
     }
 
     // The line one asset gives.
@@ -192,13 +165,7 @@ protected:
             EXPECT_EQ(kai_->field_error_text(), "");
         }
     }
-
-    static testing_support::TempDir* dir_;
-    std::unique_ptr<ScopedHostObjects> host_;
-    std::unique_ptr<CKavHjn_G_Kai> kai_;
 };
-
-testing_support::TempDir* TeirituTest::dir_ = nullptr;
 
 TEST_F(TeirituTest, NewMethodGuaranteeAndRevisedRate) {
     const Case cases[] = {
