@@ -244,8 +244,8 @@ struct AccountingDb::Statements {
     Statement asset_by_id;
 };
 
-AccountingDb::AccountingDb(sqlite3* db, Mode mode)
-    : db_(db), mode_(mode), statements_(std::make_unique<Statements>()) {}
+AccountingDb::AccountingDb(sqlite3* db)
+    : db_(db), statements_(std::make_unique<Statements>()) {}
 
 AccountingDb::~AccountingDb() {
     statements_.reset();
@@ -265,7 +265,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    std::unique_ptr<AccountingDb> db(new AccountingDb(raw, mode));
+    std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
     }
@@ -306,7 +306,7 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<AccountingDb> db(new AccountingDb(raw, Mode::ReadWrite));
+    std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");
     }

@@ -163,11 +163,10 @@ public:
 
 private:
     struct Statements;
-    AccountingDb(sqlite3* db, Mode mode);
+    explicit AccountingDb(sqlite3* db);
     DbStatus Prepare();
 
     sqlite3* db_;
-    Mode mode_;
     std::unique_ptr<Statements> statements_;
 };
 
