@@ -66,16 +66,13 @@ std::optional<std::string> RewriteEnvContent(std::string_view content, std::stri
     if (!KeyStorable(key) || !ValueStorable(value)) {
         return std::nullopt;
     }
-    std::string result;
-    const std::size_t entry = FindEntry(content, key);
-    if (entry == std::string_view::npos) {
-        result = std::string(content);
-    } else {
-        const std::size_t end = content.find('\n', entry);
-        result = std::string(content.substr(0, entry));
-        if (end != std::string_view::npos) {
-            result += content.substr(end + 1);
-        }
+    // Every line of the key goes, not only the first: a file edited by hand may hold two, and
+    // an older one left before the new entry would hide it from the next lookup.
+    std::string result(content);
+    for (std::size_t entry = FindEntry(result, key); entry != std::string::npos;
+         entry = FindEntry(result, key)) {
+        const std::size_t end = result.find('\n', entry);
+        result.erase(entry, end == std::string::npos ? std::string::npos : end + 1 - entry);
     }
     if (!result.empty() && result.back() != '\n') {
         result += '\n';

@@ -62,6 +62,8 @@ TEST(EnvContent, RewriteMovesTheEntryToTheEnd) {
         {"rewritten last line without LF", "K2:/b.xml\nK1:/a.xml", "K1", "/c.xml",
          "K2:/b.xml\nK1:/c.xml\n"},
         {"empty value", "K1:/a.xml\n", "K1", "", "K1:\n"},
+        {"every entry of the key goes (a file edited by hand)",
+         "K1:/a.xml\nK2:/b.xml\nK1:/old\x01.xml\n", "K1", "/c.xml", "K2:/b.xml\nK1:/c.xml\n"},
         {"only the line start counts", "K2:/x/K1:y.xml\n", "K1", "/c.xml",
          "K2:/x/K1:y.xml\nK1:/c.xml\n"},
         {"255 characters fit", "", "K1", max_value, "K1:" + max_value + "\n"},
