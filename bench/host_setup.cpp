@@ -11,7 +11,7 @@
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
 #include "hostlib/kaikei.h"
-#include "hostlib/kumisen.h"
+#include "hostlib/library_objects.h"
 #include "hostlib/ymd.h"
 #include "platform/ui.h"
 
@@ -47,28 +47,15 @@ HostSetup::HostSetup(const std::string& database_path, const std::string& data_i
                      database_path.c_str(), open);
     }
     g_jet_access = jet.release();
-    g_conv = new CConv();
-    g_ymd = new CYmd();
-    g_kumisen = new CKumiSen(g_jet_access, 0);
-    g_kaikei = new CKaikei(g_jet_access, g_ymd, g_kumisen);
-    g_den_modify = new CDenModify(g_jet_access, g_kaikei);
-    g_kaikei->SetDenModClass(g_den_modify);
+    if (!hostlib::MakeLibraryObjects()) {
+        std::fprintf(stderr, "cannot make the library objects\n");
+        return;
+    }
     ok_ = open == kJetOk;
 }
 
 HostSetup::~HostSetup() {
-    delete g_den_modify;
-    g_den_modify = nullptr;
-    delete g_kaikei;
-    g_kaikei = nullptr;
-    delete g_kumisen;
-    g_kumisen = nullptr;
-    delete g_ymd;
-    g_ymd = nullptr;
-    delete g_conv;
-    g_conv = nullptr;
-    delete g_jet_access;
-    g_jet_access = nullptr;
+    hostlib::DeleteLibraryObjects();
 }
 
 int HostSetup::messages() const {

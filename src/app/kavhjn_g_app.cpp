@@ -14,6 +14,7 @@
 #include "hostlib/globals.h"
 #include "hostlib/kaikei.h"
 #include "hostlib/kumisen.h"
+#include "hostlib/library_objects.h"
 #include "hostlib/records.h"
 #include "hostlib/sel_dlg.h"
 #include "hostlib/sema_file.h"
@@ -66,13 +67,6 @@ constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
 
-// Deletes a global library object and clears its pointer.
-template <typename T>
-void DeleteGlobal(T*& object) {
-    delete object;
-    object = nullptr;
-}
-
 // A database path given in KAVHJN_DB relative to the directory the program was started in
 // keeps naming that file after the program moves to its own folder.
 void AnchorDatabaseVariable() {
@@ -100,12 +94,7 @@ CKavHjn_G_App::~CKavHjn_G_App() {
     if (db_open_ == 1 && g_jet_access != nullptr) {
         g_jet_access->Term();
     }
-    DeleteGlobal(g_jet_access);
-    DeleteGlobal(g_conv);
-    DeleteGlobal(g_ymd);
-    DeleteGlobal(g_kaikei);
-    DeleteGlobal(g_den_modify);
-    DeleteGlobal(g_kumisen);
+    hostlib::DeleteLibraryObjects();
     CValueMgr::Instance()->Release();
 }
 
@@ -235,23 +224,7 @@ int CKavHjn_G_App::RunStartSequence() {
 }
 
 int CKavHjn_G_App::CreateAccountingObjects() {
-    if (!g_conv && !(g_conv = new (std::nothrow) CConv())) {
-        return 0;
-    }
-    if (!g_ymd && !(g_ymd = new (std::nothrow) CYmd())) {
-        return 0;
-    }
-    if (!g_kumisen && !(g_kumisen = new (std::nothrow) CKumiSen(g_jet_access, 0))) {
-        return 0;
-    }
-    if (!g_kaikei && !(g_kaikei = new (std::nothrow) CKaikei(g_jet_access, g_ymd, g_kumisen))) {
-        return 0;
-    }
-    if (!g_den_modify && !(g_den_modify = new (std::nothrow) CDenModify(g_jet_access, g_kaikei))) {
-        return 0;
-    }
-    g_kaikei->SetDenModClass(g_den_modify);
-    return 1;
+    return hostlib::MakeLibraryObjects();
 }
 
 int CKavHjn_G_App::CheckCompanyForm() const {
