@@ -1,6 +1,6 @@
 // Micro-benchmarks of the export's hot pieces (Google Benchmark): rounding (SuuConv), number
-// text (NotCommaStr), the CP932 conversion of an asset name, one straight-line builder call
-// and one leaf written by the interchange writer.
+// text (NotCommaStr), the CP932 conversion of an asset name, one straight-line builder call,
+// one leaf written by the interchange writer and the settings file's rewrite.
 //
 // The builder needs a chosen data set: a small accounting database is made in a temporary
 // folder at start and removed at the end.
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "aggregate/kavhjn_g_kai.h"
+#include "dialog/env_file.h"
 #include "host_setup.h"
 #include "hostlib/accounting_db.h"
 #include "hostlib/conv.h"
@@ -157,6 +158,21 @@ void BM_LineMakeTag(benchmark::State& state) {
     edit.Finish();
 }
 BENCHMARK(BM_LineMakeTag);
+
+// Rewriting a settings file of n lines, every other one an entry of the key (a file edited by
+// hand): one pass, so the time per line stays the same as n grows.
+void BM_RewriteSettings(benchmark::State& state) {
+    std::string content;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        content += (i % 2 == 0 ? "KX:/old/" : "K" + std::to_string(i) + ":/out/") +
+                   std::to_string(i) + ".xml\n";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dialog::RewriteEnvContent(content, "KX", "/new.xml"));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RewriteSettings)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 

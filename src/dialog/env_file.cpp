@@ -67,35 +67,49 @@ std::optional<std::string> RewriteEnvContent(std::string_view content, std::stri
         return std::nullopt;
     }
     // Every line of the key goes, not only the first: a file edited by hand may hold two, and
-    // an older one left before the new entry would hide it from the next lookup.
-    std::string result(content);
-    for (std::size_t entry = FindEntry(result, key); entry != std::string::npos;
-         entry = FindEntry(result, key)) {
-        const std::size_t end = result.find('\n', entry);
-        result.erase(entry, end == std::string::npos ? std::string::npos : end + 1 - entry);
+    // an older one left before the new entry would hide it from the next lookup. One pass over
+    // the lines, each kept one copied once.
+    const std::string prefix = std::string(key) + ":";
+    std::string result;
+    result.reserve(content.size() + prefix.size() + value.size() + 2);
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        const std::size_t length = end == std::string_view::npos ? content.size() : end + 1;
+        if (!content.starts_with(prefix)) {
+            result.append(content.substr(0, length));
+        }
+        content.remove_prefix(length);
     }
     if (!result.empty() && result.back() != '\n') {
         result += '\n';
     }
-    result += std::string(key) + ":" + std::string(value) + "\n";
+    result.append(prefix).append(value).push_back('\n');
     return result;
+}
+
+std::string DefaultOutputFolder() {
+    const CUtyFile uty;
+    char folder[kFolderBuffer] = {};
+    if (uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
+        return folder;
+    }
+    return platform::JoinPath(platform::HomeDirectory(), "");
 }
 
 std::string EnvFilePath(int edition) {
     const CUtyFile uty;
     char folder[kFolderBuffer] = {};
+    std::string path;
     if (edition >= kCoopEdition) {
         uty.GetSpFolderPath(kLibraryFolder, folder, kFolderBuffer);
+        path = folder;
+    } else if (uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
+        path = std::string(folder) + "Vorlane/DA12/";
+    } else if (const std::optional<std::string> own = platform::PrivateFolder("Vorlane")) {
+        // No documents folder: a folder of the user's that no one else can plant files in.
+        path = platform::JoinPath(*own, "DA12/");
     } else {
-        if (!uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
-            const std::string temp = platform::TempDirectory();
-            folder[temp.copy(folder, kFolderBuffer - 2)] = '\0';
-            uty.AddBackSlash(folder, kFolderBuffer);
-        }
-    }
-    std::string path = folder;
-    if (edition < kCoopEdition) {
-        path += "Vorlane/DA12/";
+        return {};
     }
     if (!uty.CheckFolderExist(path.c_str())) {
         uty.CreateFolder(path.c_str(), 0, nullptr, 0);
@@ -103,8 +117,29 @@ std::string EnvFilePath(int edition) {
     return path + (edition >= kCoopEdition ? "VA12ToVD19_G.env" : "DA12ToVD19_G.env");
 }
 
+namespace {
+
+// The settings file's content: nullopt when it cannot be read. Only a plain file of the user's
+// is read (a link or a device planted in its place is not followed), within a bound; *missing
+// tells a file that is not there from one that is but was not read.
+std::optional<std::string> ReadSettings(const std::string& file, bool* missing) {
+    platform::ReadError error = platform::ReadError::kNone;
+    std::optional<std::string> content = platform::ReadOwnFile(file, kEnvFileMaxBytes, &error);
+    *missing = error == platform::ReadError::kMissing;
+    if (!content && !*missing) {
+        platform::WriteDiagnostic("settings file " +
+                                  platform::DescribeReadError(file, error, kEnvFileMaxBytes) +
+                                  "; nothing is remembered or stored");
+    }
+    return content;
+}
+
+}  // namespace
+
 int ReadEnvValue(const std::string& file, std::string* out, std::string_view key) {
-    const std::optional<std::string> content = platform::ReadFile(file);
+    bool missing = false;
+    const std::optional<std::string> content =
+        file.empty() ? std::nullopt : ReadSettings(file, &missing);
     if (!content) {
         return 0;
     }
@@ -117,10 +152,14 @@ int ReadEnvValue(const std::string& file, std::string* out, std::string_view key
 }
 
 int WriteEnvValue(const std::string& file, std::string_view value, std::string_view key) {
-    std::optional<std::string> content = platform::ReadFile(file);
+    if (file.empty()) {
+        return 0;
+    }
+    bool missing = false;
+    std::optional<std::string> content = ReadSettings(file, &missing);
     if (!content) {
-        if (platform::FileExists(file) || platform::DirectoryExists(file)) {
-            return 0;  // there but unreadable: rewriting it would lose the other entries
+        if (!missing) {
+            return 0;  // there but not read: rewriting it would lose the other entries
         }
         content.emplace();
     }

@@ -9,7 +9,6 @@
 #include "dialog/output_chooser.h"
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
-#include "hostlib/uty_file.h"
 #include "hostlib/value_mgr.h"
 #include "hostlib/xml_edit.h"
 #include "platform/files.h"
@@ -22,8 +21,6 @@ using platform::ControlKind;
 
 constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
 constexpr const char* kMsgNoMemory = "ﾒﾓﾘが不足しています。";
-constexpr int kDocumentsFolder = 5;
-constexpr int kFolderBuffer = 4096;
 
 }  // namespace
 
@@ -129,14 +126,7 @@ platform::MbAnswer CSetHjn_G_Dlg::ShowMessage(std::string_view text, platform::M
 }
 
 std::string CSetHjn_G_Dlg::DefaultPath() const {
-    const CUtyFile uty;
-    char folder[kFolderBuffer] = {};
-    if (!uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
-        const std::string temp = platform::TempDirectory();
-        folder[temp.copy(folder, kFolderBuffer - 2)] = '\0';
-        uty.AddBackSlash(folder, kFolderBuffer);
-    }
-    return std::string(folder) + default_name_;
+    return dialog::DefaultOutputFolder() + default_name_;
 }
 
 void CSetHjn_G_Dlg::LoadDataInfo() {

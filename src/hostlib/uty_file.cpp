@@ -1,6 +1,7 @@
 #include "hostlib/uty_file.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "hostlib/config.h"
@@ -36,12 +37,8 @@ int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const 
     if (folder_id != 5) {
         return 0;
     }
-    std::string folder = platform::GetEnvNonEmpty("XDG_DOCUMENTS_DIR")
-                             .value_or(platform::JoinPath(platform::HomeDirectory(), "Documents"));
-    if (!platform::DirectoryExists(folder)) {
-        return 0;
-    }
-    return CopyOut(WithSeparator(folder), buffer, size);
+    const std::optional<std::string> folder = platform::DocumentsDirectory();
+    return folder ? CopyOut(WithSeparator(*folder), buffer, size) : 0;
 }
 
 int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {

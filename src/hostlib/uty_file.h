@@ -12,8 +12,8 @@ public:
     // per-machine place of the original system) both give the configured database path.
     int GetFilePath(int file_id, char* buffer, int size, int kind) const;
 
-    // Folder 5 is the user's documents folder: $XDG_DOCUMENTS_DIR, else $HOME/Documents,
-    // when it exists; ends in a separator.
+    // Folder 5 is the user's documents folder as the desktop reports it
+    // (platform::DocumentsDirectory); ends in a separator. 0 when there is none.
     int GetSpecialFolderPath(int folder_id, char* buffer, int size) const;
 
     // Folder kind 2 is the library's own data folder: $XDG_DATA_HOME/Vorlane/, by default

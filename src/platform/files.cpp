@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/shown_text.h"
+
 namespace platform {
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -84,24 +86,27 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
-    if (!FileExists(path)) {
-        return std::nullopt;
-    }
-    // Opened without waiting, so that a pipe nobody writes to reads as empty instead of
-    // blocking the open for good; the reads then wait as usual.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
+namespace {
+
+// Reads the open descriptor to its end, at most max_bytes (a larger content gives nothing and
+// *too_large when refuse_larger, else its first max_bytes); closes it.
+std::optional<std::string> ReadOpened(int fd, std::size_t max_bytes, bool refuse_larger,
+                                      bool* too_large) {
+    // The descriptor was opened without waiting; the reads wait as usual.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
+    const std::size_t limit =
+        refuse_larger && max_bytes != static_cast<std::size_t>(-1) ? max_bytes + 1 : max_bytes;
     std::string content;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        content.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
+    }
     char chunk[65536];
-    while (content.size() < max_bytes) {
-        const std::size_t want = std::min(sizeof chunk, max_bytes - content.size());
+    while (content.size() < limit) {
+        const std::size_t want = std::min(sizeof chunk, limit - content.size());
         const ssize_t got = ::read(fd, chunk, want);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -116,7 +121,221 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t max_byt
         content.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    if (refuse_larger && content.size() > max_bytes) {
+        *too_large = true;
+        return std::nullopt;
+    }
     return content;
+}
+
+std::optional<std::string> Fail(ReadError* error, ReadError why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return std::nullopt;
+}
+
+// Reads path whole; own_only: a plain file of the user's, not through a link of its name.
+std::optional<std::string> ReadBounded(const std::string& path, std::size_t max_bytes,
+                                       bool own_only, ReadError* error) {
+    if (error != nullptr) {
+        *error = ReadError::kNone;
+    }
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+        return Fail(error,
+                    errno == ENOENT || path.empty() ? ReadError::kMissing : ReadError::kUnreadable);
+    }
+    if (own_only && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+        return Fail(error, ReadError::kNotOwnFile);
+    }
+    if (!FileExists(path)) {
+        return Fail(error, DirectoryExists(path) ? ReadError::kUnreadable : ReadError::kMissing);
+    }
+    // Opened without waiting, so that a pipe nobody writes to reads as empty instead of
+    // blocking the open for good.
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (own_only ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        return Fail(error,
+                    own_only && errno == ELOOP ? ReadError::kNotOwnFile : ReadError::kUnreadable);
+    }
+    if (own_only) {
+        // The file opened must be the one checked, not one put in its place since.
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+            ::close(fd);
+            return Fail(error, ReadError::kNotOwnFile);
+        }
+    }
+    bool too_large = false;
+    std::optional<std::string> content = ReadOpened(fd, max_bytes, true, &too_large);
+    if (!content) {
+        return Fail(error, too_large ? ReadError::kTooLarge : ReadError::kUnreadable);
+    }
+    return content;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
+    if (!FileExists(path)) {
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return ReadOpened(fd, max_bytes, false, nullptr);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t max_bytes,
+                                         ReadError* error) {
+    return ReadBounded(path, max_bytes, false, error);
+}
+
+std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
+                                       ReadError* error) {
+    return ReadBounded(path, max_bytes, true, error);
+}
+
+std::string DescribeReadError(std::string_view path, ReadError error, std::size_t max_bytes) {
+    const std::string shown = ShownText(path, 2 * kShownChars);
+    switch (error) {
+        case ReadError::kNone:
+            return shown;
+        case ReadError::kMissing:
+            return shown + ": no such file";
+        case ReadError::kTooLarge:
+            return shown + ": larger than " + std::to_string(max_bytes) + " bytes, not read";
+        case ReadError::kNotOwnFile:
+            return shown + ": not a plain file of this user's, not read";
+        case ReadError::kUnreadable:
+            break;
+    }
+    return shown + ": cannot be read";
+}
+
+namespace {
+
+// ${XDG_CONFIG_HOME:-~/.config}
+std::string ConfigHome() {
+    if (auto config = GetEnvNonEmpty("XDG_CONFIG_HOME"); config && config->front() == '/') {
+        return *config;
+    }
+    return JoinPath(HomeDirectory(), ".config");
+}
+
+// The XDG_DOCUMENTS_DIR entry of a user-dirs file: its last assignment, "$HOME/..." or an
+// absolute path in double quotes, shell escapes undone. nullopt when there is none.
+std::optional<std::string> UserDirsDocuments(std::string_view content) {
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    std::optional<std::string> found;
+    while (!content.empty()) {
+        const std::size_t eol = content.find('\n');
+        std::string_view line = content.substr(0, eol);
+        content.remove_prefix(eol == std::string_view::npos ? content.size() : eol + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        if (!line.starts_with(kKey)) {
+            continue;
+        }
+        line.remove_prefix(kKey.size());
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value.push_back(line[++i]);
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value.push_back(line[i]);
+            }
+        }
+        if (!closed) {
+            continue;
+        }
+        if (value == "$HOME" || value.starts_with("$HOME/")) {
+            value = HomeDirectory() + value.substr(5);
+        } else if (value.empty() || value.front() != '/') {
+            continue;  // the file allows no other form
+        }
+        found = std::move(value);
+    }
+    return found;
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == kPathSeparator) {
+        path.pop_back();
+    }
+    return path;
+}
+
+// True when path is a folder of the user's that no one else may enter (made so when it is the
+// user's own and open to others), reached without a symbolic link of its own name.
+bool MakePrivate(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return false;
+    }
+    return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> DocumentsDirectory() {
+    constexpr std::size_t kUserDirsMaxBytes = 64 * 1024;
+    std::optional<std::string> folder = GetEnvNonEmpty("XDG_DOCUMENTS_DIR");
+    if (!folder) {
+        if (auto dirs =
+                ReadWholeFile(JoinPath(ConfigHome(), "user-dirs.dirs"), kUserDirsMaxBytes)) {
+            folder = UserDirsDocuments(*dirs);
+        }
+    }
+    if (!folder) {
+        if (const std::string home = HomeDirectory(); !home.empty()) {
+            folder = JoinPath(home, "Documents");
+        }
+    }
+    if (!folder || !DirectoryExists(*folder)) {
+        return std::nullopt;
+    }
+    return WithoutTrailingSeparators(std::move(*folder));
+}
+
+std::optional<std::string> PrivateFolder(std::string_view name) {
+    const std::string config = ConfigHome();
+    if (config.empty() || config.front() != kPathSeparator || name.empty()) {
+        return std::nullopt;
+    }
+    // The missing parents are made private too, as a configuration folder should be.
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = config.find(kPathSeparator, pos + 1);
+        partial = config.substr(0, pos);
+        if (!partial.empty() && !DirectoryExists(partial) && ::mkdir(partial.c_str(), 0700) != 0 &&
+            errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    const std::string folder = JoinPath(config, name);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    if (!MakePrivate(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void WriteDiagnostic(std::string_view line) {
+    std::string whole(line);
+    whole.push_back('\n');
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, whole.data(), whole.size());
 }
 
 std::optional<std::string> GetEnv(const char* name) {

@@ -39,6 +39,40 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::optional<std::string> ReadFile(const std::string& path,
                                     std::size_t max_bytes = static_cast<std::size_t>(-1));
 
+// --- Reading a file whole within a bound, and the user's own folders ---
+
+// Why a whole-file read gave nothing.
+enum class ReadError { kNone, kMissing, kUnreadable, kTooLarge, kNotOwnFile };
+
+// The whole content of the file when it holds at most max_bytes; otherwise nullopt, and *error
+// (when given) says why. A pipe is opened as ReadFile opens it.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t max_bytes,
+                                         ReadError* error = nullptr);
+// As ReadWholeFile, for a file others may have planted: only a plain file owned by the user and
+// not reached through a symbolic link of its own name is read; a link, a folder, a device, a
+// pipe or another user's file is kNotOwnFile, and is never opened.
+std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
+                                       ReadError* error = nullptr);
+// "PATH: REASON" for a failed read, the path shortened for a message.
+std::string DescribeReadError(std::string_view path, ReadError error, std::size_t max_bytes);
+
+// The user's documents folder as the desktop reports it: $XDG_DOCUMENTS_DIR, else the
+// XDG_DOCUMENTS_DIR entry of ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs, else ~/Documents;
+// the first of them that is given, without a trailing separator. nullopt when that folder is
+// not there.
+std::optional<std::string> DocumentsDirectory();
+
+// The folder of that name in the user's configuration folder (${XDG_CONFIG_HOME:-~/.config}),
+// created private (mode 0700, and its missing parents too) when it is not there, without a
+// trailing separator. nullopt when it cannot be made, or is no private folder of the user's: a
+// symbolic link or another user's folder. One of the user's own that others may enter is made
+// private again.
+std::optional<std::string> PrivateFolder(std::string_view name);
+
+// Writes one line to the process's standard error, for what no dialog reports (a settings
+// file not read, say); the line is written whole or not at all.
+void WriteDiagnostic(std::string_view line);
+
 // An environment variable; nullopt when it is not set.
 std::optional<std::string> GetEnv(const char* name);
 // An environment variable that is set and not empty.

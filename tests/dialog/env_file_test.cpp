@@ -108,32 +108,60 @@ TEST(EnvFile, WrittenWholeAndReadBack) {
 
 TEST(EnvFile, PlacePerEditionFolderCreated) {
     TempDir dir;
-    std::filesystem::create_directory(dir.File("docs"));
-    ScopedEnv docs("XDG_DOCUMENTS_DIR", dir.File("docs"));
+    std::filesystem::create_directories(dir.File("home/Documents"));
+    ScopedEnv home("HOME", dir.File("home"));
+    ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
     ScopedEnv data("XDG_DATA_HOME", dir.File("data"));
     ScopedEnv tmp("TMPDIR", dir.File("tmp"));
     std::filesystem::create_directory(dir.File("tmp"));
     struct Case {
         const char* id;
         int edition;
-        bool documents;
+        std::optional<std::string> documents;  // XDG_DOCUMENTS_DIR
         std::string folder;
         const char* name;
+        std::string output;  // the default output folder
     };
     const Case cases[] = {
-        {"edition 1", 1, true, dir.File("docs/Vorlane/DA12/"), "DA12ToVD19_G.env"},
-        {"edition 9, no documents folder", 9, false, dir.File("tmp/Vorlane/DA12/"),
-         "DA12ToVD19_G.env"},
-        {"edition 10", 10, true, dir.File("data/Vorlane/"), "VA12ToVD19_G.env"},
-        {"edition 11", 11, false, dir.File("data/Vorlane/"), "VA12ToVD19_G.env"},
+        {"edition 1", 1, dir.File("home"), dir.File("home/Vorlane/DA12/"), "DA12ToVD19_G.env",
+         dir.File("home/")},
+        {"edition 1, ~/Documents", 1, std::nullopt, dir.File("home/Documents/Vorlane/DA12/"),
+         "DA12ToVD19_G.env", dir.File("home/Documents/")},
+        {"edition 9, no documents folder: a private folder, the home folder", 9,
+         dir.File("missing"), dir.File("config/Vorlane/DA12/"), "DA12ToVD19_G.env",
+         dir.File("home/")},
+        {"edition 10", 10, dir.File("home"), dir.File("data/Vorlane/"), "VA12ToVD19_G.env",
+         dir.File("home/")},
+        {"edition 11", 11, dir.File("missing"), dir.File("data/Vorlane/"), "VA12ToVD19_G.env",
+         dir.File("home/")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ScopedEnv no_docs("XDG_DOCUMENTS_DIR",
-                          c.documents ? dir.File("docs") : dir.File("missing"));
+        ScopedEnv docs("XDG_DOCUMENTS_DIR", c.documents);
         EXPECT_EQ(dialog::EnvFilePath(c.edition), c.folder + c.name);
         EXPECT_TRUE(platform::DirectoryExists(c.folder));
+        EXPECT_EQ(dialog::DefaultOutputFolder(), c.output);
     }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp"))) << "the shared folder was used";
+    const auto perms = std::filesystem::status(dir.File("config/Vorlane")).permissions();
+    EXPECT_EQ(perms, std::filesystem::perms::owner_all);
+}
+
+// Without any place for the settings (no documents folder, no private folder to be had),
+// nothing is remembered or stored, and nothing lands in the shared temporary folder.
+TEST(EnvFile, NoPlaceMeansNothingRemembered) {
+    TempDir dir;
+    ScopedEnv home("HOME", dir.File("home"));
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", std::nullopt);
+    ScopedEnv tmp("TMPDIR", dir.path());
+    // The configuration folder is a file: no private folder can be made under it.
+    ScopedEnv config("XDG_CONFIG_HOME", dir.Write("config", ""));
+    const std::string file = dialog::EnvFilePath(1);
+    EXPECT_EQ(file, "");
+    std::string value = "unchanged";
+    EXPECT_EQ(dialog::WriteEnvValue(file, "/a.xml", "K1"), 0);
+    EXPECT_EQ(dialog::ReadEnvValue(file, &value, "K1"), 0);
+    EXPECT_EQ(value, "unchanged");
 }
 
 }  // namespace

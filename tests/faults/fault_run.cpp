@@ -325,14 +325,17 @@ std::vector<std::string> FaultTest::RunEnvironment(const std::vector<std::string
     }
     const std::string transcript = dir_.File(run_name_ + ".transcript");
     fs::remove(transcript);
-    return {"KAVHJN_UI=script",
-            "KAVHJN_SCRIPT=" + dir_.Write(run_name_ + ".script", script),
-            "KAVHJN_TRANSCRIPT=" + transcript,
-            "KAVHJN_DB=" + db_,
-            "HOME=" + home_,
-            "XDG_DATA_HOME=" + home_,
-            "XDG_DOCUMENTS_DIR=" + docs_,
-            "KAVHJN_EDITION"};
+    std::vector<std::string> env = {"KAVHJN_UI=script",
+                                    "KAVHJN_SCRIPT=" + dir_.Write(run_name_ + ".script", script),
+                                    "KAVHJN_TRANSCRIPT=" + transcript,
+                                    "KAVHJN_DB=" + db_,
+                                    "HOME=" + home_,
+                                    "XDG_DATA_HOME=" + home_,
+                                    "XDG_CONFIG_HOME=" + home_ + "/.config",
+                                    "XDG_DOCUMENTS_DIR=" + docs_,
+                                    "KAVHJN_EDITION"};
+    env.insert(env.end(), env_.begin(), env_.end());
+    return env;
 }
 
 Child FaultTest::StartHost(const std::vector<std::string>& answers,

@@ -119,8 +119,8 @@ class FaultTest : public testing::Test {
 protected:
     FaultTest();
 
-    // The environment of a run: script backend, answers, transcript, database, home and
-    // documents folders, all inside the test's folder.
+    // The environment of a run: script backend, answers, transcript, database, home,
+    // configuration and documents folders, all inside the test's folder; then env_.
     std::vector<std::string> RunEnvironment(const std::vector<std::string>& answers);
 
     // Starts the host stand-in of the program folder with the options (its argv after the
@@ -154,6 +154,8 @@ protected:
     std::string db_;
     std::string home_;  // HOME and XDG_DATA_HOME
     std::string docs_;  // XDG_DOCUMENTS_DIR
+    // Changes of the runs' environment made last ("NAME=value", or "NAME" to remove it).
+    std::vector<std::string> env_;
     // Names the files of the next run (answers, transcript, output): runs at once need two.
     std::string run_name_ = "run";
 };

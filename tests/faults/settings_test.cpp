@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "faults/fault_run.h"
 
@@ -135,6 +138,118 @@ TEST_F(SettingsTest, OddSettingsContentIsKeptAndTheEntryAdded) {
             }
         }
     }
+}
+
+// The documents folder as the desktop reports it, and where there is none a private folder
+// for the settings and the home folder for the document: never the shared temporary folder.
+TEST_F(SettingsTest, DocumentsFolderAsTheDesktopReportsItElsePrivateFolders) {
+    const std::string tmp = dir_.File("tmp");
+    fs::create_directories(tmp);
+    struct Case {
+        const char* id;
+        std::string user_dirs;  // the user-dirs file's content; none when empty
+        std::string documents;  // where the document goes
+        std::string settings;   // the settings file
+    };
+    const std::string config = home_ + "/.config";
+    const Case cases[] = {
+        {"named by the user-dirs file",
+         "# written by the desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Belege\"\n", home_ + "/Belege",
+         home_ + "/Belege/Vorlane/DA12/DA12ToVD19_G.env"},
+        {"no documents folder at all", "", home_, config + "/Vorlane/DA12/DA12ToVD19_G.env"},
+    };
+    env_ = {"XDG_DOCUMENTS_DIR", "TMPDIR=" + tmp};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove_all(home_);
+        fs::create_directories(home_ + "/Belege");
+        if (!c.user_dirs.empty()) {
+            fs::create_directories(config);
+            std::ofstream(config + "/user-dirs.dirs") << c.user_dirs;
+        }
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
+        std::vector<std::string> documents;
+        for (const std::string& name : Names(c.documents)) {
+            if (name.ends_with(".xml")) {
+                documents.push_back(c.documents + "/" + name);
+            }
+        }
+        ASSERT_EQ(documents.size(), 1u);
+        EXPECT_TRUE(IsCompleteDocument(Bytes(documents[0])));
+        EXPECT_EQ(Bytes(c.settings), "K1:" + documents[0] + "\n");
+        EXPECT_TRUE(Names(tmp).empty()) << "the shared temporary folder was used";
+        if (c.user_dirs.empty()) {
+            struct stat st {};
+            ASSERT_EQ(::stat((config + "/Vorlane").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+    }
+}
+
+// A settings file that others may have planted (a link to another file or to a device, a pipe,
+// another user's file) is neither read nor rewritten: the default path is proposed, the run
+// writes its document there, and the planted file stays as it was.
+TEST_F(SettingsTest, PlantedSettingsFileIsNeitherFollowedNorRewritten) {
+    const std::string planted_target = dir_.File("planted.xml");
+    const std::string secret = dir_.Write("secret", "K1:" + planted_target + "\nsecret words\n");
+    struct Case {
+        const char* id;
+        std::function<bool()> plant;  // false: cannot be planted here (skipped)
+    };
+    const Case cases[] = {
+        {"a link to another file", [&] { return ::symlink(secret.c_str(), file_.c_str()) == 0; }},
+        {"a link to an endless device", [&] { return ::symlink("/dev/zero", file_.c_str()) == 0; }},
+        {"a named pipe", [&] { return ::mkfifo(file_.c_str(), 0600) == 0; }},
+        {"another user's file",
+         [&] {
+             std::ofstream(file_) << "K1:" << planted_target << "\n";
+             return ::geteuid() == 0 && ::chown(file_.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove(file_);
+        if (!c.plant()) {
+            std::printf("skipped \"%s\": needs root\n", c.id);
+            continue;
+        }
+        const auto before = fs::symlink_status(file_);
+        const std::string before_bytes = fs::is_regular_file(before) ? Bytes(file_) : "";
+        const RunResult run =
+            Host(RunAnswers({.launched = false}), {"--launch", ""}, std::chrono::seconds(30));
+        EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
+        EXPECT_FALSE(fs::exists(planted_target)) << "the planted path was proposed";
+        EXPECT_NE(run.err.find("settings file"), std::string::npos) << run.err;
+        EXPECT_EQ(fs::symlink_status(file_).type(), before.type()) << "the file was replaced";
+        if (fs::is_regular_file(before)) {
+            EXPECT_EQ(Bytes(file_), before_bytes);
+        }
+        EXPECT_EQ(Bytes(secret), "K1:" + planted_target + "\nsecret words\n");
+        std::size_t documents = 0;
+        for (const std::string& name : Names(docs_)) {
+            if (name.ends_with(".xml")) {
+                fs::remove(docs_ + "/" + name);
+                ++documents;
+            }
+        }
+        EXPECT_EQ(documents, 1u);
+        fs::remove(planted_target);
+    }
+}
+
+// A settings file beyond its bound is not read, nor rewritten.
+TEST_F(SettingsTest, OversizedSettingsFileIsLeftAlone) {
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << "K1:" << dir_.File("planted.xml") << "\n";
+    }
+    fs::resize_file(file_, 9u << 20);  // sparse: costs no disk
+    const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+    EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
+    EXPECT_FALSE(fs::exists(dir_.File("planted.xml")));
+    EXPECT_EQ(fs::file_size(file_), 9u << 20);
+    EXPECT_NE(run.err.find("larger than"), std::string::npos) << run.err;
 }
 
 }  // namespace
