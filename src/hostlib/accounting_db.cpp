@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "hostlib/sha256.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace hostlib {
@@ -134,11 +136,44 @@ bool FitsIntegerField(FieldType type, std::int64_t n) {
     }
 }
 
+// Why the stored value of the column is of the wrong kind for a field of the type (a database
+// edited by hand: SQLite keeps text or a real number in an integer column), or nullopt. Such
+// a value is never read as a number: 'abc' would read as 0 and '1e6yen' as 1000000.
+std::optional<std::string> WrongStoredType(sqlite3_stmt* stmt, int column, FieldType type) {
+    const int stored = sqlite3_column_type(stmt, column);
+    switch (type) {
+        case FieldType::Float:
+        case FieldType::Double:
+            if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
+                return std::nullopt;
+            }
+            return stored == SQLITE_TEXT ? "the stored value is text, not a number"
+                                         : "the stored value is not a number";
+        case FieldType::Text:
+            if (stored == SQLITE_TEXT) {
+                return std::nullopt;
+            }
+            return std::string("the stored value is not a text");
+        default:
+            if (stored == SQLITE_INTEGER) {
+                return std::nullopt;
+            }
+            return stored == SQLITE_FLOAT  ? "the stored value is a real number, not an integer"
+                   : stored == SQLITE_TEXT ? "the stored value is text, not an integer"
+                                           : "the stored value is not an integer";
+    }
+}
+
 // Packs one ledger row of the reader statement (row id, seq, then the asset columns).
 DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
     std::memset(&out->genka, 0, sizeof out->genka);
     std::memset(&out->genkaho, 0, sizeof out->genkaho);
     out->row_id = sqlite3_column_int64(stmt, 0);
+    // The sequence number orders the ledger and carries its cursor: it must be an integer.
+    if (auto wrong = WrongStoredType(stmt, 1, FieldType::Int32)) {
+        return DbStatus::Fail(kJetDatabaseError, "asset of row id " + std::to_string(out->row_id) +
+                                                     ": its sequence number: " + *wrong);
+    }
     out->seq = sqlite3_column_int64(stmt, 1);
     int column = 2;
     for (const AssetField& field : AssetFields()) {
@@ -150,6 +185,9 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
             return DbStatus::Fail(kJetDatabaseError, "asset " + std::to_string(out->seq) + ": \"" +
                                                          std::string(field.name) + "\": " + reason);
         };
+        if (auto wrong = WrongStoredType(stmt, column, field.type)) {
+            return bad(*wrong);
+        }
         switch (field.type) {
             case FieldType::Int8:
             case FieldType::Int16:
@@ -244,8 +282,7 @@ struct AccountingDb::Statements {
     Statement asset_by_id;
 };
 
-AccountingDb::AccountingDb(sqlite3* db)
-    : db_(db), statements_(std::make_unique<Statements>()) {}
+AccountingDb::AccountingDb(sqlite3* db) : db_(db), statements_(std::make_unique<Statements>()) {}
 
 AccountingDb::~AccountingDb() {
     statements_.reset();
@@ -331,7 +368,7 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
 
 DbStatus AccountingDb::Prepare() {
     const std::string ledger = "SELECT id, seq, " + AssetColumns("") +
-                               " FROM assets WHERE set_id = ?1 AND seq > ?2 ORDER BY seq"
+                               " FROM assets WHERE set_id = ?1 AND seq >= ?2 ORDER BY seq"
                                " LIMIT ?3 OFFSET ?4";
     const std::string by_id =
         "SELECT id, seq, " + AssetColumns("") + " FROM assets WHERE set_id = ?1 AND id = ?2";
@@ -368,18 +405,39 @@ bool AccountingDb::CheckAccessWord(std::string_view word) const {
 
 namespace {
 
-void ReadDataSetRow(sqlite3_stmt* stmt, int first, DataSetRow* row) {
-    int c = first;
-    row->data_id = ColumnText(stmt, c++);
-    row->company_name = ColumnText(stmt, c++);
-    row->business_form = sqlite3_column_int64(stmt, c++);
-    row->period_from = sqlite3_column_int64(stmt, c++);
-    row->period_to = sqlite3_column_int64(stmt, c++);
-    row->rounding_code = sqlite3_column_int64(stmt, c++);
+// Reads the data-set columns (DataSetColumns() order); a stored value of the wrong kind
+// fails, naming the column.
+DbStatus ReadDataSetRow(sqlite3_stmt* stmt, DataSetRow* row) {
+    int c = 0;
+    std::optional<std::string> wrong;
+    const auto text = [&](std::string* out) {
+        if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Text))) {
+            return;
+        }
+        *out = ColumnText(stmt, c++);
+    };
+    const auto integer = [&](std::int64_t* out) {
+        if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Int32))) {
+            return;
+        }
+        *out = sqlite3_column_int64(stmt, c++);
+    };
+    text(&row->data_id);
+    text(&row->company_name);
+    integer(&row->business_form);
+    integer(&row->period_from);
+    integer(&row->period_to);
+    integer(&row->rounding_code);
     for (auto& name : row->kind_names) {
-        name = ColumnText(stmt, c++);
+        text(&name);
     }
-    row->member_code = ColumnText(stmt, c++);
+    text(&row->member_code);
+    if (wrong) {
+        return DbStatus::Fail(kJetDatabaseError, "data set " + platform::QuotedText(row->data_id) +
+                                                     ": \"" + sqlite3_column_name(stmt, c) +
+                                                     "\": " + *wrong);
+    }
+    return {};
 }
 
 }  // namespace
@@ -393,7 +451,9 @@ DbStatus AccountingDb::ListDataSets(std::vector<DataSetRow>* out) const {
     }
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        ReadDataSetRow(stmt.get(), 0, &out->emplace_back());
+        if (DbStatus status = ReadDataSetRow(stmt.get(), &out->emplace_back()); !status) {
+            return status;
+        }
     }
     return rc == SQLITE_DONE ? DbStatus{} : SqlFailure(db_, "cannot list the data sets");
 }
@@ -407,8 +467,7 @@ DbStatus AccountingDb::LoadDataSet(std::string_view data_id, DataSetRow* out) co
     BindText(stmt.get(), 1, data_id);
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
-        ReadDataSetRow(stmt.get(), 0, out);
-        return {};
+        return ReadDataSetRow(stmt.get(), out);
     }
     if (rc == SQLITE_DONE) {
         return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
@@ -544,20 +603,29 @@ DbStatus AccountingDb::RemoveDataSet(std::string_view data_id) {
 DbStatus AccountingDb::LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const {
     out->clear();
     std::vector<PackedAsset> batch;
-    std::int64_t after = -1;
+    std::optional<std::int64_t> from = kFirstSeq;
     do {
-        if (DbStatus status = ReadLedger(data_id, after, 0, 1000, &batch); !status) {
+        if (DbStatus status = ReadLedger(data_id, *from, 0, 1000, &batch); !status) {
             return status;
         }
         for (const PackedAsset& asset : batch) {
             out->push_back(UnpackAsset(asset.genka, asset.genkaho));
-            after = asset.seq;
         }
-    } while (batch.size() == 1000);
+        if (!batch.empty()) {
+            from = NextSeq(batch.back().seq);
+        }
+    } while (batch.size() == 1000 && from);
     return {};
 }
 
-DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t after_seq,
+std::optional<std::int64_t> NextSeq(std::int64_t seq) {
+    if (seq == std::numeric_limits<std::int64_t>::max()) {
+        return std::nullopt;
+    }
+    return seq + 1;
+}
+
+DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t from_seq,
                                   std::int64_t skip, int limit,
                                   std::vector<PackedAsset>* out) const {
     out->clear();
@@ -575,7 +643,7 @@ DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t after_s
     out->reserve(static_cast<std::size_t>(std::clamp(limit, 0, 1024)));  // one allocation a batch
     sqlite3_stmt* stmt = statements_->ledger.Use();
     sqlite3_bind_int64(stmt, 1, set_id);
-    sqlite3_bind_int64(stmt, 2, after_seq);
+    sqlite3_bind_int64(stmt, 2, from_seq);
     sqlite3_bind_int64(stmt, 3, limit);
     sqlite3_bind_int64(stmt, 4, skip);
     int rc;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -121,6 +122,10 @@ struct PackedAsset {
     S_GENKAHO genkaho{};
 };
 
+// The first sequence number of a ledger, and the one after seq (none after the largest).
+inline constexpr std::int64_t kFirstSeq = std::numeric_limits<std::int64_t>::min();
+std::optional<std::int64_t> NextSeq(std::int64_t seq);
+
 class AccountingDb {
 public:
     enum class Mode { ReadOnly, ReadWrite };
@@ -155,8 +160,12 @@ public:
     DbStatus LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const;
 
     // The ledger reader: up to limit packed assets of the data set whose sequence number is
-    // greater than after_seq, in sequence order, skipping the first `skip` of them.
-    DbStatus ReadLedger(std::string_view data_id, std::int64_t after_seq, std::int64_t skip,
+    // from_seq or more, in sequence order, skipping the first `skip` of them. kFirstSeq reads
+    // from the start (negative sequence numbers too); the next batch starts at NextSeq of the
+    // last one read. A stored value of the wrong kind (a sequence number or an integer field
+    // holding text or a real number, an amount holding text) fails with kJetDatabaseError,
+    // as a value outside its field does.
+    DbStatus ReadLedger(std::string_view data_id, std::int64_t from_seq, std::int64_t skip,
                         int limit, std::vector<PackedAsset>* out) const;
     // One packed asset of the data set by its row id; kJetNotFound when not there.
     DbStatus ReadAsset(std::string_view data_id, std::int64_t row_id, PackedAsset* out) const;

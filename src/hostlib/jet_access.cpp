@@ -21,9 +21,10 @@ struct JetState {
     DataSetRow data_set;
     std::uint64_t serial = 1;
 
-    // The ledger cursor: where the last batch ended, so that the next one continues there.
+    // The ledger cursor: where the last batch ended, so that the next one continues there
+    // (next_seq: the sequence number it starts from; none after the largest one).
     long next_start = -1;
-    std::int64_t last_seq = -1;
+    std::optional<std::int64_t> next_seq;
     // The supplementary records of the last batch, by row id.
     std::vector<std::pair<std::int64_t, S_GENKAHO>> batch;
 
@@ -33,7 +34,7 @@ struct JetState {
         data_set = DataSetRow{};
         ++serial;
         next_start = -1;
-        last_seq = -1;
+        next_seq.reset();
         batch.clear();
     }
 };
@@ -142,15 +143,20 @@ short CJetAccessFindRead::FindGenka(FIND_PARAM* param, S_GENKA* buffer, long sta
         return kJetNotOpen;
     }
     // Continue the cursor when the caller asks for the records right after the last batch;
-    // any other start is counted from the beginning of the ledger.
-    std::int64_t after = -1;
+    // any other start is counted from the beginning of the ledger. The cursor only moves
+    // forward: each batch starts after the last sequence number read.
+    std::int64_t from = hostlib::kFirstSeq;
     std::int64_t skip = start;
-    if (start == s.next_start && start > 0) {
-        after = s.last_seq;
-        skip = 0;
-    }
     std::vector<hostlib::PackedAsset> assets;
-    const hostlib::DbStatus status = s.db->ReadLedger(s.data_id, after, skip, max, &assets);
+    if (start == s.next_start && start > 0) {
+        skip = 0;
+        if (!s.next_seq) {
+            max = 0;  // the last batch ended at the largest sequence number there can be
+        } else {
+            from = *s.next_seq;
+        }
+    }
+    const hostlib::DbStatus status = s.db->ReadLedger(s.data_id, from, skip, max, &assets);
     if (!status) {
         s.next_start = -1;
         return status.code;
@@ -163,9 +169,9 @@ short CJetAccessFindRead::FindGenka(FIND_PARAM* param, S_GENKA* buffer, long sta
     *got = static_cast<short>(assets.size());
     s.next_start = start + static_cast<long>(assets.size());
     if (!assets.empty()) {
-        s.last_seq = assets.back().seq;
-    } else if (start == 0) {
-        s.last_seq = -1;
+        s.next_seq = hostlib::NextSeq(assets.back().seq);
+    } else {
+        s.next_start = -1;
     }
     return kJetOk;
 }

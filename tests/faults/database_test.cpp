@@ -164,6 +164,87 @@ TEST_F(DatabaseRunTest, DamagedContentStopsTheRun) {
     }
 }
 
+// Values of the wrong kind put in by hand (SQLite keeps them in any column): the read fails with
+// the damaged-row result, as a value outside its field does, in the program and in the tool,
+// and the ledger cursor never restarts. The damaged asset is the last of two full batches,
+// where a cursor that read a text as 0 would start again from the beginning for good.
+TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
+    const std::string target = dir_.File("out.xml");
+    struct Case {
+        const char* id;
+        const char* damage;
+        const char* named;  // what the tool's message names
+    };
+    const Case cases[] = {
+        {"a sequence number that is text", "UPDATE assets SET seq = 'abc' WHERE seq = 59;",
+         "sequence number"},
+        {"a sequence number that is a real number", "UPDATE assets SET seq = 2.5 WHERE seq = 59;",
+         "sequence number"},
+        {"text in an integer field", "UPDATE assets SET kind_no = 'abc' WHERE seq = 59;",
+         "\"kind_no\": the stored value is text"},
+        {"a real number in an integer field", "UPDATE assets SET kind_no = 7.5 WHERE seq = 59;",
+         "\"kind_no\": the stored value is a real number"},
+        {"text in an amount", "UPDATE assets SET cost = 'abc' WHERE seq = 59;",
+         "\"cost\": the stored value is text"},
+        {"a number with a unit in an amount", "UPDATE assets SET cost = '1e6yen' WHERE seq = 59;",
+         "\"cost\": the stored value is text"},
+        {"bytes in a name", "UPDATE assets SET name = X'8C8B' WHERE seq = 59;",
+         "\"name\": the stored value is not a text"},
+    };
+    std::vector<std::string> run_then_ok = RunAnswers({});
+    run_then_ok.push_back("ok");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove(db_);
+        MakeLargeDatabase(db_, 60);
+        Sql(db_).Exec(c.damage);
+        const RunResult run = Host(run_then_ok, {"--path", target}, std::chrono::seconds(20));
+        EXPECT_EQ(run.Code(), 1) << run.err;
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{"ﾒﾓﾘが不足しています。"});
+        EXPECT_FALSE(fs::exists(target));
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"list", db_}, {"export", db_, "K1"}}) {
+            int status = 0;
+            const std::string said = Kavjet(command, &status);
+            EXPECT_EQ(status, 1) << command[0];
+            EXPECT_NE(said.find(c.named), std::string::npos) << command[0] << ": " << said;
+        }
+    }
+    // The data set's own values too.
+    fs::remove(db_);
+    MakeSampleDatabase();
+    Sql(db_).Exec("UPDATE data_sets SET period_to = '2024-03-31' WHERE data_id = 'K1';");
+    int status = 0;
+    EXPECT_NE(Kavjet({"list", db_}, &status).find("\"period_to\": the stored value is text"),
+              std::string::npos);
+    EXPECT_EQ(status, 1);
+}
+
+// Sequence numbers set by hand below zero or far apart are read like any others: every asset
+// is in the document and in the tool's count and export, in sequence order.
+TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
+    const std::string target = dir_.File("out.xml");
+    fs::remove(db_);
+    MakeLargeDatabase(db_, 61);
+    Sql(db_).Exec(
+        "UPDATE assets SET seq = -5 WHERE seq = 59;"
+        "UPDATE assets SET seq = -9223372036854775808 WHERE seq = 58;"
+        "UPDATE assets SET seq = 9223372036854775807 WHERE seq = 29;");
+    const RunResult run = Host(RunAnswers({}), {"--path", target});
+    EXPECT_EQ(run.Code(), 0) << run.err;
+    const std::string doc = Bytes(target);
+    std::size_t lines = 0;
+    for (std::size_t at = doc.find("<TEIGAKU_MEISAI_19 "); at != std::string::npos;
+         at = doc.find("<TEIGAKU_MEISAI_19 ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 61u);
+    EXPECT_NE(Kavjet({"list", db_}).find("\t61\n"), std::string::npos);
+    const std::string exported = Kavjet({"export", db_, "K1"});
+    EXPECT_LT(exported.find("備品58"), exported.find("備品59"));
+    EXPECT_LT(exported.find("備品0\""), exported.find("備品29"));
+}
+
 // A writer holding the database locked: the program waits the bounded time, then gives the
 // open-failure message and code 2.
 TEST_F(DatabaseRunTest, LockedByAWriterGivesUpAfterTheBoundedWait) {
