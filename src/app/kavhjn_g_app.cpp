@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/message_box.h"
+#include "platform/shown_text.h"
 
 namespace app {
 
@@ -61,11 +62,25 @@ constexpr const char* kProductName = "ヨルミナ１２";
 constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
 constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+// A writer stopped in the middle of a change: the data are intact, and the tool's first open
+// rolls the change back; the program itself only reads.
+constexpr const char* kMsgInterrupted =
+    "会計データベースは、更新の途中で中断されたままです（データは失われていません）。\n"
+    "元に戻すには、データベースツールで一度 kavjet list ";
+constexpr const char* kMsgInterruptedEnd = " を実行してください。";
 constexpr const char* kMsgIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
+
+// The message for a failed CJetAccess::Init.
+std::string InitFailedMessage(short result, const std::string& db_path) {
+    if (result != kJetInterrupted) {
+        return kMsgInitFailed;
+    }
+    return kMsgInterrupted + platform::ShownText(db_path, 200) + kMsgInterruptedEnd;
+}
 
 // A database path given in KAVHJN_DB relative to the directory the program was started in
 // keeps naming that file after the program moves to its own folder.
@@ -201,8 +216,8 @@ int CKavHjn_G_App::RunStartSequence() {
         Message("システムファイルが存在しません。\n");
         return Stop(kResultFailed);
     }
-    if (g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr) != 0) {
-        Message(kMsgInitFailed);
+    if (const short init = g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr); init != 0) {
+        Message(InitFailedMessage(init, db_path));
         return Stop(kResultFailed);
     }
     db_open_ = 1;

@@ -115,9 +115,39 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 }
 
 DbStatus SqlFailure(sqlite3* db, const char* what) {
+    // A read-only connection cannot roll back the journal a stopped writer left: the data are
+    // intact, but only a writer's open restores them.
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+        return DbStatus::Fail(kJetInterrupted,
+                              "a writer stopped in the middle of a change; the change is rolled "
+                              "back when the database is next opened for writing");
+    }
     const int code = sqlite3_errcode(db);
     const JetResult result = (code == SQLITE_NOTADB) ? kJetNotDatabase : kJetDatabaseError;
     return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// Whether SQLite's companion files of a write-ahead log are beside the database.
+bool WalFilesThere(const std::string& path) {
+    return platform::FileExists(path + "-wal") || platform::FileExists(path + "-shm");
+}
+
+// Removes the write-ahead log files a read-only connection leaves (it cannot remove them
+// itself): a short read-write connection is opened and closed, and SQLite removes them on
+// that close only when no other connection uses the database; a log holding changes is first
+// written into the database, as any writer's close does. Nothing happens when the database
+// cannot be opened for writing.
+void TidyWalFiles(const std::string& path) {
+    if (!WalFilesThere(path)) {
+        return;
+    }
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK &&
+        !sqlite3_db_readonly(raw, "main")) {
+        sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(raw);
 }
 
 // True when the integer can be held by a field of the type (Int8, Int16, Int32 or Date), as
@@ -287,6 +317,31 @@ AccountingDb::AccountingDb(sqlite3* db) : db_(db), statements_(std::make_unique<
 AccountingDb::~AccountingDb() {
     statements_.reset();
     sqlite3_close_v2(db_);
+    if (!tidy_wal_path_.empty()) {
+        TidyWalFiles(tidy_wal_path_);
+    }
+}
+
+DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
+    if (!platform::RegularFileExists(path)) {
+        return DbStatus::Fail(kJetNoFile, platform::ShownText(path) + " is not a plain file");
+    }
+    sqlite3* raw = nullptr;
+    std::unique_ptr<AccountingDb> db;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db.reset(new AccountingDb(raw));
+    if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main")) {
+        return DbStatus::Fail(kJetInterrupted,
+                              "the change a stopped writer left cannot be rolled back: the "
+                              "database cannot be opened for writing");
+    }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // The first read of a writer rolls the journal back.
+    if (sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return SqlFailure(raw, "cannot roll back the interrupted change");
+    }
+    return {};
 }
 
 DbStatus AccountingDb::Open(const std::string& path, Mode mode,
@@ -298,6 +353,9 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     if (!platform::RegularFileExists(path)) {
         return DbStatus::Fail(kJetNotDatabase, path + " is not a plain file");
     }
+    // A read-only connection to a database in write-ahead-log mode makes the log's companion
+    // files and cannot remove them: the ones it made are removed after it closes.
+    const bool wal_files_were_there = WalFilesThere(path);
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
@@ -308,6 +366,10 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     }
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 0);
+
+    if (mode == Mode::ReadOnly && !wal_files_were_there) {
+        db->tidy_wal_path_ = path;
+    }
 
     Statement pragma;
     if (pragma.Prepare(raw, "PRAGMA application_id") != SQLITE_OK ||

@@ -131,8 +131,14 @@ public:
     enum class Mode { ReadOnly, ReadWrite };
 
     // Opens an existing accounting database. Fails with kJetNoFile, kJetNotDatabase,
-    // kJetWrongVersion or kJetDatabaseError. A locked database is waited for a bounded time.
+    // kJetWrongVersion or kJetDatabaseError, and read-only with kJetInterrupted when a writer
+    // stopped in the middle of a change (a read-write open rolls that change back). A locked
+    // database is waited for a bounded time. A read-only open leaves the folder as it was: the
+    // write-ahead-log files it makes are removed when it closes.
     static DbStatus Open(const std::string& path, Mode mode, std::unique_ptr<AccountingDb>* out);
+    // Rolls back the change a stopped writer left (what opening for writing does), so that
+    // read-only opens work again.
+    static DbStatus RollBackInterruptedChange(const std::string& path);
     // Makes a new, empty accounting database storing the access word (as a salted hash).
     // Fails when the file already exists.
     static DbStatus Create(const std::string& path, std::string_view access_word,
@@ -177,6 +183,7 @@ private:
 
     sqlite3* db_;
     std::unique_ptr<Statements> statements_;
+    std::string tidy_wal_path_;  // a read-only open's write-ahead-log files to remove on close
 };
 
 }  // namespace hostlib

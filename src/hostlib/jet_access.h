@@ -27,6 +27,7 @@ enum JetResult : short {
     kJetBadArgument = -7,    // a null record, an unknown search kind, a bad range
     kJetDatabaseError = -8,  // the database could not be read (locked, damaged)
     kJetTooLong = -9,        // a text or path does not fit its field
+    kJetInterrupted = -10,   // a writer stopped in the middle of a change (its journal is left)
 };
 
 // The library's version, as GetVersion fills it (5 bytes).
@@ -125,7 +126,8 @@ public:
     // Opens the accounting database read-only after checking the access word against the
     // one stored in it. The database path is the one set with SetDatabasePath, else the
     // configured one (hostlib/config.h). kJetNoFile, kJetNotDatabase, kJetWrongVersion,
-    // kJetAccessDenied or kJetDatabaseError on failure; nothing is left open then.
+    // kJetAccessDenied, kJetInterrupted or kJetDatabaseError on failure; nothing is left open
+    // then.
     short Init(const char* access_word, short reserved1, short reserved2, void* reserved3);
     // Closes what Init opened; no data set is chosen afterwards.
     void Term();

@@ -361,11 +361,16 @@ TEST_F(ConditionsDialog, CentredOnTheScreenRoundingTowardZero) {
     }
 }
 
-TEST_F(ConditionsDialog, NoDocumentsFolderUsesTheTemporaryFolder) {
+TEST_F(ConditionsDialog, NoDocumentsFolderUsesTheHomeAndAPrivateFolder) {
     ScopedEnv no_docs("XDG_DOCUMENTS_DIR", dir_.File("missing"));
+    fs::create_directory(dir_.File("home"));
+    ScopedEnv home("HOME", dir_.File("home"));
+    ScopedEnv config("XDG_CONFIG_HOME", dir_.File("config"));
     EXPECT_EQ(Run({Key(DialogKey::F8)}), kDlgOk);
-    EXPECT_EQ(output_, tmp_ + "/" + kDefaultName);
-    EXPECT_EQ(platform::ReadFile(tmp_ + "/Vorlane/DA12/DA12ToVD19_G.env"), "K1:" + output_ + "\n");
+    EXPECT_EQ(output_, dir_.File("home") + "/" + kDefaultName);
+    EXPECT_EQ(platform::ReadFile(dir_.File("config/Vorlane/DA12/DA12ToVD19_G.env")),
+              "K1:" + output_ + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp_)) << "the shared temporary folder was used";
 }
 
 // A database object whose control reads fail as asked.

@@ -245,6 +245,70 @@ TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
     EXPECT_LT(exported.find("備品0\""), exported.find("備品29"));
 }
 
+// A database in write-ahead-log mode: the read-only run and the tool's reading leave the
+// folder as it was (SQLite's read-only connections leave the log's files behind otherwise).
+TEST_F(DatabaseRunTest, ReadingADatabaseInWalModeLeavesTheFolderAsItWas) {
+    const std::string folder = dir_.File("books");
+    fs::create_directories(folder);
+    fs::rename(db_, folder + "/books.db");
+    db_ = folder + "/books.db";
+    { Sql(db_).Exec("PRAGMA journal_mode = WAL;"); }
+    const std::vector<std::string> before = Names(folder);
+    ASSERT_EQ(before, std::vector<std::string>{"books.db"});
+    const std::string bytes = Bytes(db_);
+    const RunResult run = Host(RunAnswers({}), {"--path", dir_.File("out.xml")});
+    EXPECT_EQ(run.Code(), 0) << run.err;
+    EXPECT_EQ(Names(folder), before) << "after the run";
+    Kavjet({"list", db_});
+    Kavjet({"export", db_, "K1"});
+    EXPECT_EQ(Names(folder), before) << "after the tool";
+    EXPECT_TRUE(Bytes(db_) == bytes) << "the database changed";
+    // A writer's log files stay while it works, and its changes are read.
+    Sql writer(db_);
+    writer.Exec("UPDATE data_sets SET company_name = '株式会社あおば' WHERE data_id = 'K1';");
+    const std::vector<std::string> with_writer = Names(folder);
+    EXPECT_NE(Kavjet({"list", db_}).find("株式会社あおば"), std::string::npos);
+    EXPECT_EQ(Names(folder), with_writer);
+}
+
+// A writer killed in the middle of a change leaves its journal (a hot journal; the data are
+// intact). The program, which only reads, says so and how to recover; the tool rolls the
+// change back when it opens the file, and the run then works.
+TEST_F(DatabaseRunTest, ChangeLeftByAStoppedWriterIsNamedAndRecovered) {
+    fs::remove(db_);
+    const std::string original = dir_.File("original.db");
+    MakeLargeDatabase(original, 3000);
+    const std::string export_before = Kavjet({"export", original, "K1"});
+    {
+        // The writer's state mid-change, copied while it holds it: the database with some
+        // changed pages written and the journal that undoes them, no longer locked by anyone.
+        Sql writer(original);
+        writer.Exec("PRAGMA cache_size = 2; BEGIN; UPDATE assets SET name = name || 'x';");
+        ASSERT_TRUE(fs::exists(original + "-journal"));
+        fs::copy_file(original, db_);
+        fs::copy_file(original + "-journal", db_ + "-journal");
+        writer.Exec("ROLLBACK;");
+    }
+    const std::string damaged = Bytes(db_);
+    ASSERT_FALSE(damaged == Bytes(original)) << "no changed page reached the file";
+    const RunResult stopped = Host(StartFailureAnswers());
+    EXPECT_EQ(stopped.Code(), 2) << stopped.err;
+    ASSERT_EQ(stopped.Messages().size(), 1u);
+    EXPECT_EQ(stopped.Messages()[0],
+              "会計データベースは、更新の途中で中断されたままです（データは失われていません）。\n"
+              "元に戻すには、データベースツールで一度 kavjet list " +
+                  db_ + " を実行してください。");
+    EXPECT_TRUE(Bytes(db_) == damaged) << "the read-only run changed the file";
+    EXPECT_TRUE(fs::exists(db_ + "-journal"));
+
+    const std::string listed = Kavjet({"list", db_});
+    EXPECT_NE(listed.find("rolled back"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\t3000\n"), std::string::npos) << listed;
+    EXPECT_FALSE(fs::exists(db_ + "-journal"));
+    EXPECT_EQ(Kavjet({"export", db_, "K1"}), export_before);
+    EXPECT_EQ(Host(RunAnswers({}), {"--path", dir_.File("out.xml")}).Code(), 0);
+}
+
 // A writer holding the database locked: the program waits the bounded time, then gives the
 // open-failure message and code 2.
 TEST_F(DatabaseRunTest, LockedByAWriterGivesUpAfterTheBoundedWait) {

@@ -55,10 +55,18 @@ public:
     void Report(std::string_view message) { err_ << "kavjet: " << message << "\n"; }
     std::ostream& out() { return out_; }
 
-    // Opens the database; reports and returns null on failure.
+    // Opens the database; reports and returns null on failure. A change a stopped writer left
+    // is rolled back first, as a writer's open does, and said so.
     std::unique_ptr<AccountingDb> Open(const std::string& path, AccountingDb::Mode mode) {
         std::unique_ptr<AccountingDb> db;
-        const DbStatus status = AccountingDb::Open(path, mode, &db);
+        DbStatus status = AccountingDb::Open(path, mode, &db);
+        if (status.code == kJetInterrupted) {
+            status = AccountingDb::RollBackInterruptedChange(path);
+            if (status.ok()) {
+                Report(path + ": a change left unfinished by a stopped writer was rolled back");
+                status = AccountingDb::Open(path, mode, &db);
+            }
+        }
         if (!status.ok()) {
             Report(path + ": " + status.description);
             return nullptr;
