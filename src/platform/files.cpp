@@ -102,6 +102,11 @@ std::optional<std::string> ReadOpened(int fd, std::size_t max_bytes, bool refuse
     std::string content;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (refuse_larger && static_cast<std::size_t>(st.st_size) > max_bytes) {
+            ::close(fd);
+            *too_large = true;  // known without reading it
+            return std::nullopt;
+        }
         content.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
     }
     char chunk[65536];
@@ -333,8 +338,8 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
 }
 
 void WriteDiagnostic(std::string_view line) {
-    std::string whole(line);
-    whole.push_back('\n');
+    std::string whole = std::string(program_invocation_short_name) + ": ";
+    whole.append(line).push_back('\n');
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, whole.data(), whole.size());
 }
 

@@ -69,8 +69,8 @@ std::optional<std::string> DocumentsDirectory();
 // private again.
 std::optional<std::string> PrivateFolder(std::string_view name);
 
-// Writes one line to the process's standard error, for what no dialog reports (a settings
-// file not read, say); the line is written whole or not at all.
+// Writes "PROGRAM: line" to the process's standard error, for what no dialog reports (a
+// settings file not read, say), in one write.
 void WriteDiagnostic(std::string_view line);
 
 // An environment variable; nullopt when it is not set.

@@ -81,8 +81,13 @@ std::string ProfileLookup(std::string_view content, std::string_view section, st
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view default_value) {
-    const auto content = ReadFile(path);
+    ReadError error = ReadError::kNone;
+    const auto content = ReadWholeFile(path, kProfileMaxBytes, &error);
     if (!content) {
+        if (error == ReadError::kTooLarge) {
+            WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
+                            "; its defaults are used");
+        }
         return std::string(Trim(default_value));
     }
     return ProfileLookup(*content, section, key, default_value);

@@ -3,8 +3,9 @@
 // names and values trimmed, one pair of matching quotes around a value removed, lines
 // starting with ';' ignored. The first section of a name and its first key of a name count.
 //
-// Errors: a missing file, section or key gives the default (itself trimmed of blanks);
-// a key present with an empty value gives the empty text, not the default.
+// Errors: a missing or unreadable file, section or key gives the default (itself trimmed of
+// blanks); a key present with an empty value gives the empty text, not the default. A file
+// larger than kProfileMaxBytes is not read (its defaults are used), and standard error says so.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <string_view>
 
 namespace platform {
+
+inline constexpr std::size_t kProfileMaxBytes = 1024 * 1024;
 
 // Looks up section/key in the profile text (the file's bytes).
 std::string ProfileLookup(std::string_view content, std::string_view section, std::string_view key,

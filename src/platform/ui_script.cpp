@@ -88,9 +88,10 @@ ScriptAnswers::ScriptAnswers(std::string_view content) {
 }
 
 ScriptAnswers ScriptAnswers::FromFile(const std::string& path) {
-    const std::optional<std::string> content = ReadFile(path);
+    ReadError error = ReadError::kNone;
+    const std::optional<std::string> content = ReadWholeFile(path, kScriptMaxBytes, &error);
     if (!content) {
-        throw UiScriptError("cannot read the script file " + path);
+        throw UiScriptError("the script file " + DescribeReadError(path, error, kScriptMaxBytes));
     }
     return ScriptAnswers(*content);
 }

@@ -51,8 +51,10 @@ class ScriptAnswers {
 public:
     // The answers in the text of an answers file.
     explicit ScriptAnswers(std::string_view content);
-    // The answers in the file at path; throws UiScriptError when it cannot be read.
+    // The answers in the file at path; throws UiScriptError when it cannot be read or holds
+    // more than kScriptMaxBytes.
     static ScriptAnswers FromFile(const std::string& path);
+    static constexpr std::size_t kScriptMaxBytes = 16 * 1024 * 1024;
 
     // Takes the next answer for interaction. Returns it when its verb is one of accepted
     // (with an argument exactly when the verb takes one); otherwise, and when no answer is

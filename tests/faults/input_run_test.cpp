@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "faults/fault_run.h"
 #include "platform/text.h"
@@ -85,6 +86,56 @@ TEST_F(InputRunTest, PipesInPlaceOfReadFilesDoNotHang) {
             dir_.Write("prog/" + fs::path(path).filename().string(), saved);
         }
     }
+}
+
+// Files that never end (links to /dev/zero) or are far too large in place of the files a run
+// reads whole: each read stops at its bound with a message on standard error, the defaults
+// apply, and the run goes on; the answers file is the run's own input, so the run stops.
+TEST_F(InputRunTest, EndlessFilesInPlaceOfReadFilesStopAtTheirBound) {
+    const std::string settings = docs_ + "/Vorlane/DA12/DA12ToVD19_G.env";
+    fs::create_directories(docs_ + "/Vorlane/DA12");
+    struct Case {
+        std::string path;
+        const char* said;  // on standard error; null: nothing
+    };
+    const Case cases[] = {
+        {prog_ + "/ValdoDef.ini", "ValdoDef.ini: larger than 1048576 bytes"},
+        {prog_ + "/kavhjn_g.ini", "kavhjn_g.ini: larger than 1048576 bytes"},
+        {prog_ + "/SUPPORT.INF", nullptr},  // its first 30000 bytes are read, as ever
+        {settings, "DA12ToVD19_G.env: not a plain file of this user's"},
+    };
+    const std::string target = dir_.File("out.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string saved = Bytes(c.path);
+        fs::remove(c.path);
+        fs::create_symlink("/dev/zero", c.path);
+        const RunResult run = Host(RunAnswers({}), {"--path", target}, std::chrono::seconds(20));
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.Code(), 0) << run.err;
+        EXPECT_TRUE(IsCompleteDocument(Bytes(target)));
+        if (c.said != nullptr) {
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        }
+        fs::remove(c.path);
+        if (c.path != settings) {
+            dir_.Write("prog/" + fs::path(c.path).filename().string(), saved);
+        }
+    }
+    // The answers file: the run ends before it starts, as with a missing one.
+    env_ = {"KAVHJN_SCRIPT=/dev/zero"};
+    const RunResult run = Host({}, {}, std::chrono::seconds(20));
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_NE(run.err.find("/dev/zero: larger than 16777216 bytes"), std::string::npos) << run.err;
+    // A data-set file beyond the tool's bound is refused before it is read.
+    const std::string huge = dir_.File("huge.json");
+    std::ofstream(huge) << "{";
+    fs::resize_file(huge, (std::uintmax_t{2} << 30) + 1);  // sparse: costs no disk
+    int status = 0;
+    const std::string said = Kavjet({"import", db_, huge}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("huge.json: larger than 2147483648 bytes, not read"), std::string::npos)
+        << said;
 }
 
 // Output paths of the launch string that hold odd bytes: the dialog refuses them with its

@@ -551,11 +551,11 @@ ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
 }
 
 ParseResult ReadDataSetFile(const std::string& path) {
-    const std::optional<std::string> text = platform::ReadFile(path);
+    platform::ReadError error = platform::ReadError::kNone;
+    const std::optional<std::string> text =
+        platform::ReadWholeFile(path, kDataSetFileMaxBytes, &error);
     if (!text) {
-        Faults faults(path);
-        faults.Add(Place{}, {}, "cannot be read");
-        return {std::nullopt, faults.Take()};
+        return {std::nullopt, {platform::DescribeReadError(path, error, kDataSetFileMaxBytes)}};
     }
     return ParseDataSetJson(*text, path);
 }

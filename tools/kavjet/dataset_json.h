@@ -43,9 +43,11 @@ struct ParseResult {
 // At most kMaxReportedErrors faults are described, followed by a line saying more exist.
 ParseResult ParseDataSetJson(std::string_view text, std::string_view source);
 inline constexpr std::size_t kMaxReportedErrors = 20;
+// A larger data-set file is not read: some two million assets.
+inline constexpr std::size_t kDataSetFileMaxBytes = std::size_t{2} << 30;
 
 // Reads and parses the file at path (named as given in the messages); a file that cannot be
-// read is one error.
+// read, or is larger than kDataSetFileMaxBytes, is one error.
 ParseResult ReadDataSetFile(const std::string& path);
 
 // The outcome of writing a data set as JSON.
