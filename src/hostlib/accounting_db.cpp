@@ -18,6 +18,11 @@
 namespace hostlib {
 namespace {
 
+// A path as a message shows it.
+std::string ShownPath(std::string_view path) {
+    return platform::ShownText(path, 2 * platform::kShownChars);
+}
+
 // How long an operation waits for a database locked by another writer.
 constexpr int kBusyTimeoutMs = 3000;
 
@@ -324,7 +329,7 @@ AccountingDb::~AccountingDb() {
 
 DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
     if (!platform::RegularFileExists(path)) {
-        return DbStatus::Fail(kJetNoFile, platform::ShownText(path) + " is not a plain file");
+        return DbStatus::Fail(kJetNoFile, ShownPath(path) + " is not a plain file");
     }
     sqlite3* raw = nullptr;
     std::unique_ptr<AccountingDb> db;
@@ -347,11 +352,12 @@ DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
 DbStatus AccountingDb::Open(const std::string& path, Mode mode,
                             std::unique_ptr<AccountingDb>* out) {
     if (!platform::FileExists(path)) {
-        return DbStatus::Fail(kJetNoFile, "the accounting database " + path + " is not there");
+        return DbStatus::Fail(kJetNoFile,
+                              "the accounting database " + ShownPath(path) + " is not there");
     }
     // SQLite would wait forever to open a pipe for reading; no such file is a database.
     if (!platform::RegularFileExists(path)) {
-        return DbStatus::Fail(kJetNotDatabase, path + " is not a plain file");
+        return DbStatus::Fail(kJetNotDatabase, ShownPath(path) + " is not a plain file");
     }
     // A read-only connection to a database in write-ahead-log mode makes the log's companion
     // files and cannot remove them: the ones it made are removed after it closes.
@@ -377,7 +383,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
         return SqlFailure(raw, "not an accounting database");
     }
     if (sqlite3_column_int(pragma.get(), 0) != kApplicationId) {
-        return DbStatus::Fail(kJetNotDatabase, path + " is not an accounting database");
+        return DbStatus::Fail(kJetNotDatabase, ShownPath(path) + " is not an accounting database");
     }
     if (pragma.Prepare(raw, "PRAGMA user_version") != SQLITE_OK ||
         sqlite3_step(pragma.get()) != SQLITE_ROW) {
@@ -386,7 +392,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     const int version = sqlite3_column_int(pragma.get(), 0);
     if (version != kSchemaVersion) {
         return DbStatus::Fail(kJetWrongVersion,
-                              path + " has schema version " + std::to_string(version) +
+                              ShownPath(path) + " has schema version " + std::to_string(version) +
                                   "; this library reads version " + std::to_string(kSchemaVersion));
     }
     if (DbStatus status = db->Prepare(); !status) {
@@ -399,7 +405,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
 DbStatus AccountingDb::Create(const std::string& path, std::string_view access_word,
                               std::unique_ptr<AccountingDb>* out) {
     if (platform::FileExists(path) || platform::DirectoryExists(path)) {
-        return DbStatus::Fail(kJetBadArgument, path + " already exists");
+        return DbStatus::Fail(kJetBadArgument, ShownPath(path) + " already exists");
     }
     sqlite3* raw = nullptr;
     const int rc =
@@ -532,14 +538,14 @@ DbStatus AccountingDb::LoadDataSet(std::string_view data_id, DataSetRow* out) co
         return ReadDataSetRow(stmt.get(), out);
     }
     if (rc == SQLITE_DONE) {
-        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+        return DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id));
     }
     return SqlFailure(db_, "cannot read the data set");
 }
 
 DbStatus AccountingDb::ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
                                      bool replace) {
-    const std::string where = "data set " + row.data_id;
+    const std::string where = "data set " + platform::ShownText(row.data_id);
     if (DbStatus status = CheckDataSet(row); !status) {
         return DbStatus::Fail(status.code, where + ": " + status.description);
     }
@@ -650,7 +656,7 @@ DbStatus AccountingDb::RemoveDataSet(std::string_view data_id) {
     sqlite3_stmt* stmt = statements_->set_id.Use();
     BindText(stmt, 1, data_id);
     if (sqlite3_step(stmt) != SQLITE_ROW) {
-        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+        return DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id));
     }
     const std::int64_t id = sqlite3_column_int64(stmt, 0);
     sqlite3_reset(stmt);
@@ -696,7 +702,7 @@ DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t from_se
     const int found = sqlite3_step(set);
     if (found != SQLITE_ROW) {
         return found == SQLITE_DONE
-                   ? DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id))
+                   ? DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id))
                    : SqlFailure(db_, "cannot read the ledger");
     }
     const std::int64_t set_id = sqlite3_column_int64(set, 0);
@@ -712,8 +718,8 @@ DbStatus AccountingDb::ReadLedger(std::string_view data_id, std::int64_t from_se
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (DbStatus status = PackLedgerRow(stmt, &out->emplace_back()); !status) {
             sqlite3_reset(stmt);
-            return DbStatus::Fail(status.code,
-                                  "data set " + std::string(data_id) + ": " + status.description);
+            return DbStatus::Fail(status.code, "data set " + platform::ShownText(data_id) + ": " +
+                                                   status.description);
         }
     }
     sqlite3_reset(stmt);
@@ -726,7 +732,7 @@ DbStatus AccountingDb::ReadAsset(std::string_view data_id, std::int64_t row_id,
     BindText(set, 1, data_id);
     if (sqlite3_step(set) != SQLITE_ROW) {
         sqlite3_reset(set);
-        return DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id));
+        return DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id));
     }
     const std::int64_t set_id = sqlite3_column_int64(set, 0);
     sqlite3_reset(set);

@@ -403,6 +403,45 @@ TEST(KavjetCommands, UsageErrors) {
 
 // --- The built program ---------------------------------------------------------------------
 
+// Outside texts the messages quote (asset names, keys, data-set keys, paths, arguments) are
+// shown short, with a mark where they were cut: a huge name cannot flood the output.
+TEST_F(KavjetTest, MessagesQuoteOutsideTextShort) {
+    const std::string huge(1 << 20, 'n');
+    const std::string long_id(1 << 20, 'K');
+    std::string assets;
+    for (int i = 0; i < 25; ++i) {
+        assets += std::string(i == 0 ? "" : ", ") + R"({"name": ")" + huge +
+                  R"(", "kind_no": 1000, "cost": "x"})";
+    }
+    struct Case {
+        const char* id;
+        std::vector<std::string> args;
+        bool quoted = true;  // false: the message names the fault without the value
+    };
+    const Case cases[] = {
+        {"a megabyte asset name in many faults",
+         {"import", db_path_, dir_.Write("names.json", WithAssets(assets))}},
+        {"a megabyte key",
+         {"import", db_path_, dir_.Write("key.json", WithAssets("{\"" + huge + "\": 1}"))}},
+        {"a megabyte data_id",
+         {"import", db_path_,
+          dir_.Write("id.json", R"({"data_id": ")" + long_id + R"(", "assets": []})")},
+         false},
+        {"a data_id argument", {"export", db_path_, long_id}},
+        {"a long path", {"import", db_path_, dir_.File(std::string(200, 'p') + ".json")}},
+        {"a long command", {huge}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CommandResult result = Kavjet(c.args);
+        EXPECT_NE(result.status, 0);
+        EXPECT_LT(result.err.size(), 4000u) << result.err.substr(0, 500);
+        if (c.quoted) {
+            EXPECT_THAT(result.err, HasSubstr("…"));
+        }
+    }
+}
+
 class KavjetProgramTest : public testing::Test {
 protected:
     // Runs the program in the test's folder with the arguments (shell words).

@@ -8,6 +8,7 @@
 #include "hostlib/accounting_db.h"
 #include "hostlib/config.h"
 #include "kavjet/dataset_json.h"
+#include "platform/shown_text.h"
 
 namespace kavjet {
 namespace {
@@ -32,6 +33,11 @@ constexpr std::string_view kHelp =
     "  list     one line per data set: data_id, company, form, period, assets\n"
     "  export   writes the data set as a data-set file to standard output\n"
     "  remove   deletes the data set and its assets\n";
+
+// A path of the command line as a message shows it.
+std::string Shown(std::string_view path) {
+    return platform::ShownText(path, 2 * platform::kShownChars);
+}
 
 // The arguments of one command after its name: the plain ones in order, and the options.
 struct Arguments {
@@ -63,12 +69,13 @@ public:
         if (status.code == kJetInterrupted) {
             status = AccountingDb::RollBackInterruptedChange(path);
             if (status.ok()) {
-                Report(path + ": a change left unfinished by a stopped writer was rolled back");
+                Report(Shown(path) +
+                       ": a change left unfinished by a stopped writer was rolled back");
                 status = AccountingDb::Open(path, mode, &db);
             }
         }
         if (!status.ok()) {
-            Report(path + ": " + status.description);
+            Report(Shown(path) + ": " + status.description);
             return nullptr;
         }
         return db;
@@ -87,14 +94,14 @@ int Create(Session& s, const Arguments& args) {
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() !=
         std::filesystem::file_type::not_found) {
-        return s.Fail(path + ": already exists; create makes a new database only");
+        return s.Fail(Shown(path) + ": already exists; create makes a new database only");
     }
     const std::string word =
         args.access_word ? *args.access_word : hostlib::LoadProgramConfig().access_word;
     std::unique_ptr<AccountingDb> db;
     const DbStatus status = AccountingDb::Create(path, word, &db);
     if (!status.ok()) {
-        return s.Fail(path + ": " + status.description);
+        return s.Fail(Shown(path) + ": " + status.description);
     }
     s.out() << "created " << path << "\n";
     return kExitOk;
@@ -122,14 +129,14 @@ int Import(Session& s, const Arguments& args) {
         const DataSetFile& file = *parsed.file;
         hostlib::DataSetRow existing;
         if (!args.replace && db->LoadDataSet(file.data_set.data_id, &existing).ok()) {
-            s.Report(path + ": data set " + file.data_set.data_id +
+            s.Report(Shown(path) + ": data set " + platform::ShownText(file.data_set.data_id) +
                      " is already in the database; --replace replaces it");
             status = kExitFailed;
             continue;
         }
         const DbStatus imported = db->ImportDataSet(file.data_set, file.assets, args.replace);
         if (!imported.ok()) {
-            s.Report(path + ": " + imported.description);
+            s.Report(Shown(path) + ": " + imported.description);
             status = kExitFailed;
             continue;
         }
@@ -150,13 +157,13 @@ int List(Session& s, const Arguments& args) {
     }
     std::vector<hostlib::DataSetRow> rows;
     if (const DbStatus status = db->ListDataSets(&rows); !status.ok()) {
-        return s.Fail(args.plain[0] + ": " + status.description);
+        return s.Fail(Shown(args.plain[0]) + ": " + status.description);
     }
     s.out() << "data_id\tcompany\tform\tperiod\tassets\n";
     for (const hostlib::DataSetRow& row : rows) {
         std::vector<hostlib::AssetRow> assets;
         if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
-            return s.Fail(args.plain[0] + ": " + status.description);
+            return s.Fail(Shown(args.plain[0]) + ": " + status.description);
         }
         s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t'
                 << row.business_form << '\t' << row.period_from << '-' << row.period_to << '\t'
@@ -176,10 +183,10 @@ int Export(Session& s, const Arguments& args) {
     DataSetFile file;
     const std::string& id = args.plain[1];
     if (const DbStatus status = db->LoadDataSet(id, &file.data_set); !status.ok()) {
-        return s.Fail(args.plain[0] + ": " + status.description);
+        return s.Fail(Shown(args.plain[0]) + ": " + status.description);
     }
     if (const DbStatus status = db->LoadAssets(id, &file.assets); !status.ok()) {
-        return s.Fail(args.plain[0] + ": " + status.description);
+        return s.Fail(Shown(args.plain[0]) + ": " + status.description);
     }
     const WriteResult written = WriteDataSetJson(file);
     if (!written.ok()) {
@@ -198,7 +205,7 @@ int Remove(Session& s, const Arguments& args) {
         return kExitFailed;
     }
     if (const DbStatus status = db->RemoveDataSet(args.plain[1]); !status.ok()) {
-        return s.Fail(args.plain[0] + ": " + status.description);
+        return s.Fail(Shown(args.plain[0]) + ": " + status.description);
     }
     s.out() << "removed " << args.plain[1] << "\n";
     return kExitOk;
@@ -261,7 +268,7 @@ int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "remove") {
         return Remove(s, parsed);
     }
-    return s.Usage("unknown command " + Printable(command));
+    return s.Usage("unknown command " + platform::ShownText(command));
 }
 
 }  // namespace kavjet

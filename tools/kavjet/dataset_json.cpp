@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace kavjet {
 namespace {
@@ -83,7 +84,7 @@ Place AssetPlace(std::size_t index, const json& asset) {
     if (asset.is_object()) {
         const auto name = asset.find("name");
         if (name != asset.end() && name->is_string()) {
-            place.asset_name = Printable(name->get_ref<const std::string&>());
+            place.asset_name = platform::ShownText(name->get_ref<const std::string&>());
         }
     }
     return place;
@@ -92,7 +93,8 @@ Place AssetPlace(std::size_t index, const json& asset) {
 // Gathers the messages of one file, in the one message form.
 class Faults {
 public:
-    explicit Faults(std::string_view source) : source_(Printable(source)) {}
+    explicit Faults(std::string_view source)
+        : source_(platform::ShownText(source, 2 * platform::kShownChars)) {}
 
     // what: "VALUE REASON" or "REASON"; key: the key as shown (already quoted), or empty.
     void Add(const Place& place, std::string_view key, std::string_view what) {
@@ -135,7 +137,7 @@ private:
 };
 
 std::string Quoted(std::string_view key) {
-    return "\"" + Printable(key) + "\"";
+    return platform::QuotedText(key);
 }
 
 // Watches the parser for a key given twice in one object (the parsed document would silently
