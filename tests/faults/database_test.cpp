@@ -221,11 +221,12 @@ TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
 }
 
 // Sequence numbers set by hand below zero or far apart are read like any others: every asset
-// is in the document and in the tool's count and export, in sequence order.
+// is in the document and in the tool's count and export, in sequence order. The largest
+// possible number ends the second batch, after which the cursor has nowhere to go.
 TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
     const std::string target = dir_.File("out.xml");
     fs::remove(db_);
-    MakeLargeDatabase(db_, 61);
+    MakeLargeDatabase(db_, 60);
     Sql(db_).Exec(
         "UPDATE assets SET seq = -5 WHERE seq = 59;"
         "UPDATE assets SET seq = -9223372036854775808 WHERE seq = 58;"
@@ -238,8 +239,8 @@ TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
          at = doc.find("<TEIGAKU_MEISAI_19 ", at + 1)) {
         ++lines;
     }
-    EXPECT_EQ(lines, 61u);
-    EXPECT_NE(Kavjet({"list", db_}).find("\t61\n"), std::string::npos);
+    EXPECT_EQ(lines, 60u);
+    EXPECT_NE(Kavjet({"list", db_}).find("\t60\n"), std::string::npos);
     const std::string exported = Kavjet({"export", db_, "K1"});
     EXPECT_LT(exported.find("備品58"), exported.find("備品59"));
     EXPECT_LT(exported.find("備品0\""), exported.find("備品29"));
