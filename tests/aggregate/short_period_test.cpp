@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "aggregate/builtin_rates.h"
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/schedule_records.h"
 #include "line_test_support.h"
@@ -23,6 +25,28 @@ namespace {
 
 using Asset = aggregate_test::AssetRecords;
 using Expected = std::vector<std::pair<const char*, const char*>>;
+
+// The older rules' table built into the program, against rows of the published table.
+TEST(OldRateTable, AgreesWithThePublishedTable) {
+    const struct {
+        int life;
+        const char* straight_line;
+        const char* declining;
+    } rows[] = {{0, "0.000", "0.000"},  {1, "0.000", "0.000"},  {2, "0.500", "0.684"},
+                {8, "0.125", "0.250"},  {10, "0.100", "0.206"}, {16, "0.062", "0.134"},
+                {32, "0.032", "0.069"}, {50, "0.020", "0.045"}, {100, "0.010", "0.023"},
+                {101, "0.010", "0.023"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.life);
+        const hostlib::OldRateRow& rates = hostlib::kOldRateTable[row.life];
+        EXPECT_EQ(rates.life, row.life);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(rates.straight_line_rate));
+        EXPECT_STREQ(text, row.straight_line);
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(rates.declining_balance_rate));
+        EXPECT_STREQ(text, row.declining);
+    }
+}
 
 // Data sets by their months: K1 20230401-20240331, M9 20230701-20240331, M6 20231001-20240331,
 // M3 20240101-20240331.
