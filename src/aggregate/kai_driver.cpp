@@ -389,7 +389,7 @@ bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
                                std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
     const Schedule schedule = aggregate::ScheduleOf(genka);
     // Straight-line and declining-balance records are tested once; one that is rejected
-    // reaches no other schedule. Status 2 keeps a record off the other line schedules.
+    // reaches no other schedule. A deferred or small-amount record of status 2 gets no line.
     switch (schedule) {
         case Schedule::kStraightLine:
         case Schedule::kDeclining:

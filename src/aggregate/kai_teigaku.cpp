@@ -2,7 +2,6 @@
 // works with a residual value and a depreciation floor (法人税法施行令第48条, 第61条); the new
 // method with the whole cost down to one yen of memorandum value (第48条の2).
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "aggregate/line_common.h"
@@ -34,7 +33,8 @@ double TeigakuOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
     const double r = math.PeriodRate(math.R(genka.rate));
     fields.Digits(line.old_base, genka.cost - v, "償却額計算の基礎となる金額（旧方法）");
     aggregate::FillRate(math, fields, line.old_rate, genka.rate, r, "償却率（旧方法）");
-    const double a = aggregate::OldMethodHeldAmount(math, terms, (genka.cost - v) * r);
+    // The period's amount (not rounded) for the months the asset was held.
+    const double a = math.Share(terms.held, (genka.cost - v) * r);
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
     const double l = std::min(a, cap.cap);
     fields.Digits(line.old_amount,

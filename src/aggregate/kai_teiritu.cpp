@@ -48,7 +48,8 @@ double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
     }
     const double r = OldDecliningRate(math, genka);
     aggregate::FillRate(math, fields, line.old_rate, genka.rate, r, "償却率（旧方法）");
-    const double a = aggregate::OldMethodHeldAmount(math, terms, r * terms.base);
+    // The period's amount (not rounded) for the months the asset was held.
+    const double a = math.Share(terms.held, r * terms.base);
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
     const double l = std::min(a, cap.cap);
     fields.Digits(line.old_amount,

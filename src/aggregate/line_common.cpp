@@ -96,10 +96,6 @@ OldMethodFloor OldMethodFloorOf(const LineMath& math, const S_GENKA& genka) {
     return result;
 }
 
-double OldMethodHeldAmount(const LineMath& math, const AssetTerms& terms, double a) {
-    return math.Share(terms.held, a);
-}
-
 OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
                              double f, double a) {
     OldMethodCap result;

@@ -20,12 +20,6 @@ namespace aggregate {
 // The day from which the rules for assets acquired on or after 1 April 2007 apply.
 inline constexpr std::int32_t kNewMethodFrom = 20070401;
 
-// x ÷ d, or 0 when d is 0 (a period whose months cannot be counted), so that no amount is
-// ever infinite or NaN.
-inline double Over(double x, double d) {
-    return d == 0.0 ? 0.0 : x / d;
-}
-
 // The most that may be written off an amount v while one yen stays on the books (v − 1),
 // never below 0: an asset with nothing on the books has a limit of 0, not −1.
 inline double LessOneYen(double v) {
@@ -64,11 +58,6 @@ struct OldMethodFloor {
     double floor = 0.0;
 };
 OldMethodFloor OldMethodFloorOf(const LineMath& math, const S_GENKA& genka);
-
-// Old method, ordinary path: the amount a of the period (the rate applied to the base, not
-// rounded) for the months the asset was held: a × m ÷ Divisor(), a itself for the whole
-// period.
-double OldMethodHeldAmount(const LineMath& math, const AssetTerms& terms, double a);
 
 // Old method, ordinary path: the cap C on the amount a, and the whole-month amount W that
 // takes the book value down to the floor f (0 unless this period reaches the floor).
