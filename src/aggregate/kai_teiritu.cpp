@@ -101,11 +101,12 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
         fields.Digits(line.revised_cost, genkaho.revised_cost, "改定取得価額");
         const double r2 = math.PeriodRate(RevisedRate(math, genka, genkaho));
         fields.Decimals(line.revised_rate, r2, 3, "改定償却率");
-        // The months of the revised-rate amount: up to leaving, else the months of use
-        // (the whole period when they reach it). One rounding, after the months factor.
+        // The months of the revised-rate amount: those held when the asset left, else the
+        // months of use (the whole period when they reach it). One rounding, after the months
+        // factor.
         int months = math.Divisor();
         if (terms.left) {
-            months = terms.months - math.T(genka.disposal_date) + 1;
+            months = terms.held;
         } else if (genka.months_used < months) {
             months = genka.months_used;
         }
