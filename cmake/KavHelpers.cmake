@@ -31,12 +31,17 @@ function(kav_test name)
                          DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# kav_rate_table(TSV OUT SYMBOL): turns a published rate table (life, rate, revised_rate,
-# guarantee_rate) into a C++ source holding `const RateRow SYMBOL[]` for lives 0 to 101.
+# kav_rate_table(TSV OUT SYMBOL [TYPE]): turns a published rate table (life and its rates, in
+# the columns of the file) into a C++ source holding `const TYPE SYMBOL[]` (default RateRow)
+# for lives 0 to 101.
 function(kav_rate_table tsv out symbol)
+    set(type RateRow)
+    if(ARGC GREATER 3)
+        set(type ${ARGV3})
+    endif()
     add_custom_command(
         OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -DTSV=${tsv} -DOUT=${out} -DSYMBOL=${symbol}
+        COMMAND ${CMAKE_COMMAND} -DTSV=${tsv} -DOUT=${out} -DSYMBOL=${symbol} -DTYPE=${type}
                 -P ${PROJECT_SOURCE_DIR}/cmake/RateTable.cmake
         DEPENDS ${tsv} ${PROJECT_SOURCE_DIR}/cmake/RateTable.cmake
         COMMENT "Building rate table ${symbol} from ${tsv}")

@@ -1,18 +1,30 @@
 cmake_minimum_required(VERSION 3.25)
-# Script mode: -DTSV=<table> -DOUT=<file.cpp> -DSYMBOL=<name>.
-# Reads a published declining-balance table (header line; life, rate, revised_rate,
-# guarantee_rate; empty cells for "no value") and writes rows for lives 0 to 101:
-# lives without a row hold zeros, life 101 repeats life 100.
+# Script mode: -DTSV=<table> -DOUT=<file.cpp> -DSYMBOL=<name> [-DTYPE=<row type>].
+# Reads a published rate table (a header line, then life and the table's rates; empty cells for
+# "no value") and writes a TYPE (default RateRow) array of rows for lives 0 to 101, the rates in
+# the column order of the file: lives without a row hold zeros, life 101 repeats life 100.
+if(NOT DEFINED TYPE)
+    set(TYPE RateRow)
+endif()
 file(STRINGS ${TSV} lines)
 list(POP_FRONT lines header)
+string(REPLACE "\t" ";" header_cells "${header}")
+list(LENGTH header_cells columns)
+math(EXPR last_column "${columns} - 1")
+set(zeros "")
+foreach(col RANGE 1 ${last_column})
+    list(APPEND zeros "0.0f")
+endforeach()
+list(JOIN zeros ", " zero_row)
+string(REPEAT ";" ${last_column} padding)  # so that empty trailing cells are read as empty
 foreach(i RANGE 0 101)
-    set(row_${i} "0.0f, 0.0f, 0.0f")
+    set(row_${i} "${zero_row}")
 endforeach()
 foreach(line IN LISTS lines)
-    string(REPLACE "\t" ";" cells "${line};;;")
+    string(REPLACE "\t" ";" cells "${line}${padding}")
     list(GET cells 0 life)
     set(values "")
-    foreach(col 1 2 3)
+    foreach(col RANGE 1 ${last_column})
         list(GET cells ${col} v)
         if(v STREQUAL "")
             set(v "0.0")
@@ -27,6 +39,6 @@ set(body "")
 foreach(i RANGE 0 101)
     string(APPEND body "    {${i}, ${row_${i}}},\n")
 endforeach()
-file(WRITE ${OUT}.tmp "// Generated from ${TSV}; do not edit.\n#include \"hostlib/rate_table.h\"\n\nnamespace hostlib {\n\nextern const RateRow ${SYMBOL}[kRateTableSize] = {\n${body}};\n\n}  // namespace hostlib\n")
+file(WRITE ${OUT}.tmp "// Generated from ${TSV}; do not edit.\n#include \"hostlib/rate_table.h\"\n\nnamespace hostlib {\n\nextern const ${TYPE} ${SYMBOL}[kRateTableSize] = {\n${body}};\n\n}  // namespace hostlib\n")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.tmp)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "aggregate/kavhjn_g_kai.h"
+#include "aggregate/ledger_rules.h"
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
 #include "platform/text.h"
@@ -23,10 +24,14 @@ constexpr const char* kMsgGenkaHo = "固定資産補助情報の読み込みに�
 constexpr const char* kProgressCaption = "集計中";
 constexpr const char* kProgressMessage = "集計中です。お待ちください....";
 
-// A kind_no that never takes part in the aggregation.
-constexpr std::int8_t kKindNeverListed = 10;
-// The deferred-asset kind (with method 2).
-constexpr std::int8_t kKindDeferred = 8;
+using aggregate::kKindNeverListed;
+using aggregate::Schedule;
+
+// The first line of every message about a value of the data set that the run cannot use.
+constexpr const char* kMsgBadValue = "出力できない値があります。";
+// The field a disposal record is named by.
+constexpr const char* kDisposalField = "除売却年月日";
+
 // Lines per page of the straight-line and declining-balance schedules.
 constexpr std::int64_t kLinesPerPage = 5;
 
@@ -139,6 +144,13 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
+    if (aggregate::PeriodEndsBeforeItBegins(period_from, period_to)) {
+        // No month count, rate or lump-sum window can be worked out from such a period.
+        ShowMessage(std::string(kMsgBadValue) + "\n項目：会計期間（" + std::to_string(period_from) +
+                        "～" + std::to_string(period_to) + "）\n理由：期末日が期首日より前です。",
+                    platform::kMbOkExclamation);
+        return 0;
+    }
     std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
     if (!writer) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
@@ -272,14 +284,22 @@ int CKavHjn_G_Kai::CountGenka() {
                 continue;
             }
             ++target_count;
-            if (genka.method == 1) {
-                ++counted_teigaku;
-            } else if (genka.method == 0) {
-                ++counted_teiritu;
-            } else if (genka.method == 2 && genka.lump_sum == 0 && genka.kind_no == kKindDeferred) {
-                ++counted_kintou;
-            } else if (genka.method == 3) {
-                ++counted_shougaku;
+            switch (aggregate::ScheduleOf(genka)) {
+                case Schedule::kStraightLine:
+                    ++counted_teigaku;
+                    break;
+                case Schedule::kDeclining:
+                    ++counted_teiritu;
+                    break;
+                case Schedule::kDeferred:
+                    ++counted_kintou;
+                    break;
+                case Schedule::kSmallAmount:
+                    ++counted_shougaku;
+                    break;
+                case Schedule::kLumpSum:
+                case Schedule::kNone:
+                    break;
             }
         }
         start += got;
@@ -367,37 +387,84 @@ void CKavHjn_G_Kai::ReserveLines() {
 
 bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
                                std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
+    const Schedule schedule = aggregate::ScheduleOf(genka);
     // Straight-line and declining-balance records are tested once; one that is rejected
-    // reaches no other schedule.
-    if (genka.method == 1 || genka.method == 0) {
-        if (IsTargetGenka(genka, genkaho) != 1) {
+    // reaches no other schedule. A deferred or small-amount record of status 2 gets no line.
+    switch (schedule) {
+        case Schedule::kStraightLine:
+        case Schedule::kDeclining:
+            if (IsTargetGenka(genka, genkaho) != 1) {
+                return true;
+            }
+            break;
+        case Schedule::kDeferred:
+        case Schedule::kSmallAmount:
+            if (genka.status == 2) {
+                return true;
+            }
+            break;
+        case Schedule::kLumpSum:
+            break;
+        case Schedule::kNone:
             return true;
-        }
-        if (genka.method == 1) {
+    }
+    if (!DisposalCanBeTrue(genka)) {
+        return false;
+    }
+    switch (schedule) {
+        case Schedule::kStraightLine:
             ++*teigaku_count;
             MakeTeigakuMei(genka, genkaho, teigaku_mei);
             if (field_error.empty() && *teigaku_count % kLinesPerPage == 1) {
                 MakeTeigakuOth(genka, genkaho, teigaku_oth);
             }
-        } else {
+            break;
+        case Schedule::kDeclining:
             ++*teiritu_count;
             MakeTeirituMei(genka, genkaho, teiritu_mei);
             if (field_error.empty() && *teiritu_count % kLinesPerPage == 1) {
                 MakeTeirituOth(genka, genkaho, teiritu_oth);
             }
-        }
-    } else if (genka.method == 2 && genka.lump_sum == 0 && genka.kind_no == kKindDeferred) {
-        if (genka.status != 2) {
+            break;
+        case Schedule::kDeferred:
             MakeKintouMei(genka, genkaho, kintou_mei);
-        }
-    } else if (genka.method == 3) {
-        if (genka.status != 2) {
+            break;
+        case Schedule::kSmallAmount:
             MakeShougakuMei(genka, genkaho, shougaku_mei);
-        }
-    } else if (genka.method == 2 && genka.lump_sum == 1 && genka.months_used != 0) {
-        MakeIkkatuMei(genka, genkaho, ikkatu_mei, ikkatu_touki);
+            break;
+        case Schedule::kLumpSum:
+            MakeIkkatuMei(genka, genkaho, ikkatu_mei, ikkatu_touki);
+            break;
+        case Schedule::kNone:
+            break;
     }
     return field_error.empty();
+}
+
+bool CKavHjn_G_Kai::DisposalCanBeTrue(const S_GENKA& genka) {
+    const std::string date = std::to_string(genka.disposal_date);
+    std::string reason;
+    switch (aggregate::CheckDisposal(aggregate::DisposalFactsOf(genka), period_from, period_to)) {
+        case aggregate::DisposalFault::kNone:
+            return true;
+        case aggregate::DisposalFault::kNoDate:
+            reason = "除売却した資産に除売却年月日がありません。";
+            break;
+        case aggregate::DisposalFault::kNotADate:
+            reason = date + " は暦にない日付です。";
+            break;
+        case aggregate::DisposalFault::kAfterPeriodEnd:
+            reason = date + " は当期の末日 " + std::to_string(period_to) + " より後です。";
+            break;
+        case aggregate::DisposalFault::kBeforeAcquisition:
+            reason = date + " は取得年月日 " + std::to_string(genka.acquire_date) + " より前です。";
+            break;
+        case aggregate::DisposalFault::kStillOnTheBooks:
+            reason = "当期首より前（" + date + "）に除売却した資産に期首帳簿価額が残っています。";
+            break;
+    }
+    RecordError(genka, kDisposalField, reason);
+    return false;
 }
 
 int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho) const {
@@ -405,11 +472,10 @@ int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho)
                               (genkaho.new_method_flag == 0 && genkaho.old_method_state == 2))) {
         return 0;
     }
-    if (period_from <= genka.acquire_date && genka.acquire_date <= period_to) {
-        return 1;
-    }
-    // An older asset is listed only while its book value at the start is at least 2 yen.
-    return genka.opening_book_value < 2.0 ? 0 : 1;
+    return aggregate::ListedByPeriod(genka.acquire_date, genka.opening_book_value, period_from,
+                                     period_to)
+               ? 1
+               : 0;
 }
 
 void CKavHjn_G_Kai::ShowMessage(std::string_view text, platform::MbStyle style) const {
@@ -417,10 +483,18 @@ void CKavHjn_G_Kai::ShowMessage(std::string_view text, platform::MbStyle style) 
 }
 
 void CKavHjn_G_Kai::FieldDoesNotFit(const S_GENKA& genka, std::string_view field) {
+    RecordError(genka, field, {});
+}
+
+void CKavHjn_G_Kai::RecordError(const S_GENKA& genka, std::string_view field,
+                                std::string_view reason) {
     if (!field_error.empty()) {
         return;
     }
     const std::string name = platform::Cp932ToUtf8Lossy(platform::FieldText(genka.name));
-    field_error = "出力できない値があります。\n資産：" + std::to_string(current_record_no) +
+    field_error = std::string(kMsgBadValue) + "\n資産：" + std::to_string(current_record_no) +
                   "件目「" + name + "」\n項目：" + std::string(field);
+    if (!reason.empty()) {
+        field_error += "\n理由：" + std::string(reason);
+    }
 }

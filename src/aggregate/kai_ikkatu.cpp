@@ -1,11 +1,13 @@
 // Lines of the small-amount asset schedule (別表十六(七), 租税特別措置法第67条の5) and the
-// lump-sum asset schedule (別表十六(八), 法人税法施行令第133条の2: written off in equal
-// thirds over 36 months, totalled by the fiscal period of acquisition; the five periods before
-// the current one are lines, the current period goes into the totals block).
+// lump-sum asset schedule (別表十六(八), 法人税法施行令第133条の2: written off over 36 months,
+// cost × the months of the period / 36 in every period, a third in a 12-month one; totalled
+// by the fiscal period of acquisition; the five periods before the current one are lines, the
+// current period goes into the totals block).
 #include <string_view>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/line_fields.h"
+#include "aggregate/line_math.h"
 #include "hostlib/conv.h"
 #include "hostlib/globals.h"
 #include "hostlib/kaikei.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-constexpr int kMonthsPerPeriod = 12;
 constexpr int kWriteOffMonths = 36;
 constexpr int kInstalments = 3;
 constexpr int kEarlierPeriods = 5;
@@ -60,6 +61,9 @@ int CKavHjn_G_Kai::MakeShougakuMei(const S_GENKA& genka, const S_GENKAHO& /*genk
 int CKavHjn_G_Kai::MakeIkkatuMei(const S_GENKA& genka, const S_GENKAHO& /*genkaho*/,
                                  List<S_IKKATU_MEI>& list, S_IKKATU_TOUKI& touki) {
     aggregate::LineFields fields(*this, genka);
+    const aggregate::LineMath math(*this);
+    // The months every line shows: those of the current period (12 in a whole year).
+    const int months = math.Divisor();
     if (list.IsEmpty()) {
         // The five earlier periods, oldest first, made with the first lump-sum asset.
         for (int i = 0; i < kEarlierPeriods; ++i) {
@@ -75,14 +79,16 @@ int CKavHjn_G_Kai::MakeIkkatuMei(const S_GENKA& genka, const S_GENKAHO& /*genkah
             fields.Format(line.to_era_year, "%02d", static_cast<int>(year), "事業年度（至）");
             fields.Format(line.to_month, "%02d", static_cast<int>(month), "事業年度（至）");
             fields.Format(line.to_day, "%02d", static_cast<int>(day), "事業年度（至）");
-            fields.Format(line.months, "%d", kMonthsPerPeriod, "月数");
+            fields.Format(line.months, "%d", months, "月数");
             list.Add(line);
         }
-        fields.Format(touki.months, "%d", kMonthsPerPeriod, "月数");
+        fields.Format(touki.months, "%d", months, "月数");
     }
 
-    const double third =
-        g_kaikei->SuuConv(round_code, 1, genka.cost * kMonthsPerPeriod / kWriteOffMonths);
+    // The amount of the period, and the rounding rest of the three yearly thirds, which the
+    // last instalment takes with it.
+    const double amount_of_period = math.Round(genka.cost * months / kWriteOffMonths);
+    const double third = math.Round(genka.cost * aggregate::kMonthsPerYear / kWriteOffMonths);
     const double rest = genka.cost - kInstalments * third;
     const double booked = genka.depreciation + genka.extra_depreciation;
     for (int i = 0; i < kWindows; ++i) {
@@ -92,15 +98,16 @@ int CKavHjn_G_Kai::MakeIkkatuMei(const S_GENKA& genka, const S_GENKAHO& /*genkah
         if (i < kEarlierPeriods) {
             S_IKKATU_MEI line = list.GetAt(static_cast<std::size_t>(i));
             // The last instalment takes what is left, the rounding rest included.
-            const double amount =
-                rest + third >= genka.opening_book_value ? genka.opening_book_value : third;
+            const double amount = rest + amount_of_period >= genka.opening_book_value
+                                      ? genka.opening_book_value
+                                      : amount_of_period;
             AddToField(fields, line.cost_total, genka.cost, "取得価額の合計額");
             AddToField(fields, line.limit_total, amount, "損金算入限度額");
             AddToField(fields, line.booked_total, booked, "損金経理額");
             list.SetAt(static_cast<std::size_t>(i), line);
         } else {
             AddToField(fields, touki.cost_total, genka.cost, "取得価額の合計額");
-            AddToField(fields, touki.limit_total, third, "損金算入限度額");
+            AddToField(fields, touki.limit_total, amount_of_period, "損金算入限度額");
             AddToField(fields, touki.booked_total, booked, "損金経理額");
         }
         break;  // the windows do not overlap

@@ -1,13 +1,15 @@
 // Lines of the deferred-asset schedule (別表十六(六), 繰延資産の償却額の計算に関する明細書):
 // per deferred asset the amount spent, the amortisation period in months, the months of it in
 // the current period, the ordinary limit (法人税法施行令第64条: spent x months of the period /
-// months of the amortisation period), the amount booked and its shortfall or excess.
+// months of the amortisation period, in a period of any length), the amount booked and its
+// shortfall or excess.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/line_fields.h"
+#include "aggregate/line_math.h"
 #include "hostlib/globals.h"
 #include "hostlib/kaikei.h"
 #include "hostlib/ymd.h"
@@ -15,16 +17,10 @@
 
 namespace {
 
-// Public_TukiCal modes.
-constexpr short kMonthsOfPeriod = 4;
-constexpr short kMonthsToPeriodEnd = 2;
+using aggregate::kMonthsPerYear;
+
+// Public_TukiCal mode: months from the period's first month to the month of a date.
 constexpr short kMonthsFromPeriodStart = 1;
-
-constexpr int kMonthsPerYear = 12;
-
-bool LeftTheBooks(const S_GENKA& genka) {
-    return genka.status == 3 || genka.status == 4;
-}
 
 // The last day of the amortisation period of an expenditure on date over life years: the
 // month before the expenditure month, life years later, on the same day, or on that month's
@@ -62,59 +58,40 @@ int MonthsToAmortise(double book, double monthly) {
 
 int CKavHjn_G_Kai::MakeKintouMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
                                  List<S_KINTOU_MEI>& list) {
-    const auto round = [this](double v) { return g_kaikei->SuuConv(round_code, 1, v); };
+    const aggregate::LineMath math(*this);
     const double cost = genka.cost;
     const double book = genka.opening_book_value;
     const std::int16_t life = genka.life_years;
     // Months of the amortisation period, in int: a life above 2730 years does not wrap
     // around (the month field then reports that it does not fit).
     const int total = life * kMonthsPerYear;
-    const int period = g_kaikei->Public_TukiCal(kMonthsOfPeriod, 0);
     // A life of 0 (never expected in the ledger) has no amortisation period to divide by:
-    // every amount worked out per month or per year of it is then 0.
+    // every amount worked out per month of it is then 0.
     const auto per_total = [&](double months) {
-        return total == 0 ? 0.0 : round(months * cost / total);
+        return total == 0 ? 0.0 : math.Round(months * cost / total);
     };
 
-    int months = 0;
-    double limit = 0.0;
-    if (period_from <= genka.acquire_date && genka.acquire_date <= period_to) {
-        // Spent in the current period: from the expenditure month to the period's end (or to
-        // the month of leaving, both counted).
-        months = g_kaikei->Public_TukiCal(kMonthsToPeriodEnd, genka.acquire_date);
-        if (LeftTheBooks(genka)) {
-            months = months + 1 - g_kaikei->Public_TukiCal(kMonthsToPeriodEnd, genka.disposal_date);
-        }
-        limit = per_total(months);
+    // The months of the period in which the expenditure is amortised: from the month of the
+    // expenditure when it falls in the period, to the month of leaving when it left.
+    int months = math.MonthsHeld(genka);
+    double limit = per_total(months);
+    if (math.Inside(genka.acquire_date)) {
         if (genkaho.alt_cost_flag == 1 && limit > genkaho.alt_cost) {
             limit = genkaho.alt_cost;
         }
-    } else {
-        // Spent before (or after) the period: the full-year amount, whatever the period's
-        // length, or the months up to leaving when the asset left before the period's end.
-        months = period;
-        double amount = life == 0 ? 0.0 : round(cost / life);
-        if (LeftTheBooks(genka)) {
-            const int left = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, genka.disposal_date);
-            if (left < period) {
-                amount = per_total(left);
-                months = left;
-            }
+    } else if (limit > book) {
+        // The last period of the amortisation: what is left, over the months up to the end
+        // of the amortisation period.
+        const double amount = limit;
+        limit = book;
+        const std::int64_t end = AmortisationEnd(genka.acquire_date, life);
+        if (period_from <= end && end <= period_to) {
+            months = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, static_cast<long>(end));
+        } else {
+            // The monthly amount is that of the amount before the cap above.
+            months = MonthsToAmortise(book, amount / math.Divisor());
         }
-        limit = amount;
-        if (amount > book) {
-            // The last year of the amortisation: what is left, over the months up to the end
-            // of the amortisation period.
-            limit = book;
-            const std::int64_t end = AmortisationEnd(genka.acquire_date, life);
-            if (period_from <= end && end <= period_to) {
-                months = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, static_cast<long>(end));
-            } else {
-                // The monthly amount is that of the full amount, before the cap above.
-                months = MonthsToAmortise(book, amount / kMonthsPerYear);
-            }
-            months = std::min(months, kMonthsPerYear);
-        }
+        months = std::min(months, math.Divisor());
     }
 
     S_KINTOU_MEI line{};

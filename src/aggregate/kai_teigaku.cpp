@@ -2,7 +2,6 @@
 // works with a residual value and a depreciation floor (法人税法施行令第48条, 第61条); the new
 // method with the whole cost down to one yen of memorandum value (第48条の2).
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "aggregate/line_common.h"
@@ -16,69 +15,55 @@ using aggregate::LineFields;
 using aggregate::LineMath;
 
 // The old method's residual value V, floor F and limit L; fills residual, floor and the
-// fields of the ordinary or the floor write-off path.
+// fields of the ordinary or the floor write-off path. The limit is rounded once, by the data
+// set's rule, like every other amount.
 double TeigakuOldMethod(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
                         LineFields& fields, S_TEIGAKU_MEI& line) {
-    double v = genka.cost - math.Round(genka.cost * (100 - genka.residual_pct) / 100);
-    double f = 0.0;
-    if (genka.kind_no == 9) {
-        v = std::min(v, 100000.0);
-        f = v;
-        fields.Digits(line.residual, v, "残存価額");
-        fields.Digits(line.floor, f, "取得価額の5％相当額");
-    } else {
-        fields.Digits(line.residual, v, "残存価額");
-        if (genka.limit_amount != 0) {
-            f = genka.limit_amount;
-            fields.Format(line.floor, "%ld", static_cast<long>(genka.limit_amount),
-                          "取得価額の5％相当額");
-        } else {
-            f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
-            fields.Digits(line.floor, f, "取得価額の5％相当額");
-        }
-    }
+    const aggregate::OldMethodFloor floor = aggregate::OldMethodFloorOf(math, genka);
+    const double v = floor.residual;
+    const double f = floor.floor;
+    fields.Digits(line.residual, v, "残存価額");
+    fields.Digits(line.floor, f, "取得価額の5％相当額");
 
     if (!(terms.base > f)) {
         const double l = aggregate::FloorWriteOff(math, genka, terms, f);
         fields.Digits(line.floor_amount, l, "均等償却額（60か月）");
         return l;
     }
+    const double r = math.PeriodRate(math.R(genka.rate));
     fields.Digits(line.old_base, genka.cost - v, "償却額計算の基礎となる金額（旧方法）");
-    fields.RateText(line.old_rate, genka.rate, "償却率（旧方法）");
-    const double a =
-        aggregate::OldMethodLeftAmount(math, genka, terms, (genka.cost - v) * math.R(genka.rate));
+    aggregate::FillRate(math, fields, line.old_rate, genka.rate, r, "償却率（旧方法）");
+    // The period's amount (not rounded) for the months the asset was held.
+    const double a = math.Share(terms.held, (genka.cost - v) * r);
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
     const double l = std::min(a, cap.cap);
-    fields.Digits(line.old_amount, f >= genka.opening_book_value - l ? cap.whole_months : l,
+    fields.Digits(line.old_amount,
+                  f >= genka.opening_book_value - l ? cap.whole_months : math.Round(l),
                   "算出償却額（旧方法）");
-    return l;
+    return math.Round(l);
 }
 
 // The new method's limit L; fills new_base, new_rate, new_amount and new_total.
 double TeigakuNewMethod(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
                         const AssetTerms& terms, LineFields& fields, S_TEIGAKU_MEI& line) {
+    const double r = math.PeriodRate(math.R(genka.rate));
     fields.Digits(line.new_base, genka.cost, "償却額計算の基礎となる金額（新方法）");
-    fields.RateText(line.new_rate, genka.rate, "償却率（新方法）");
-    const short m = aggregate::NewMethodMonths(math, genka, terms);
-    const double r = math.R(genka.rate);
+    aggregate::FillRate(math, fields, line.new_rate, genka.rate, r, "償却率（新方法）");
+    const short m = terms.held;
 
     double a = 0.0;
     double c = 0.0;
     if (genkaho.new_method_flag == 1) {
-        a = math.Round(m * (r * genka.cost) / 12);
+        a = math.Round(math.Share(m, r * genka.cost));
         c = aggregate::LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
     } else if (genkaho.old_method_state == 0) {
         // The older rules on an asset of the new period: residual value and floor again.
         double q = math.Round2(genka.residual_pct * genka.cost / 100);
-        double g = 0.0;
-        if (genka.kind_no == 9 && q > 100000) {
-            q = 100000;
-            g = 100000;
-        } else {
-            g = genka.limit_amount != 0 ? static_cast<double>(genka.limit_amount)
-                                        : math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+        if (genka.kind_no == 9) {
+            q = std::min(q, 100000.0);
         }
-        a = math.Round(m * ((genka.cost - q) * r) / 12);
+        const double g = aggregate::OldMethodFloorOf(math, genka).floor;
+        a = math.Round(math.Share(m, (genka.cost - q) * r));
         if (terms.inside) {
             c = aggregate::LessOneYen(terms.own_cost);
         } else if (g >= genka.opening_book_value - a) {
@@ -100,7 +85,7 @@ int CKavHjn_G_Kai::MakeTeigakuMei(const S_GENKA& genka, const S_GENKAHO& genkaho
                                   List<S_TEIGAKU_MEI>& list) {
     S_TEIGAKU_MEI line{};
     LineFields fields(*this, genka);
-    const LineMath math(round_code);
+    const LineMath math(*this);
     const AssetTerms terms = aggregate::FillLineHead(*this, math, genka, genkaho, fields, line);
 
     const double l = genka.acquire_date < aggregate::kNewMethodFrom

@@ -18,6 +18,17 @@ using aggregate::LineMath;
 // The first acquisition day that can carry the 2012 mark (assets acquired from 2012-04-01).
 constexpr std::int32_t kMark2012From = 20120401;
 
+// The older rules' rate for the period: the ledger's rate in a 12-month period; in a short
+// period the 旧定率法 rate of the life stretched to floor(life × 12 / N) (耐用年数省令 別表第七,
+// a life beyond the table taking its last row).
+double OldDecliningRate(const LineMath& math, const S_GENKA& genka) {
+    if (!math.Short()) {
+        return math.R(genka.rate);
+    }
+    const int life = math.PeriodLife(genka.life_years);
+    return math.R(hostlib::RateRowFor(hostlib::kOldRateTable, life).declining_balance_rate);
+}
+
 // The old method's floor F and limit L; fills floor and the fields of the ordinary or the floor
 // write-off path.
 //
@@ -27,15 +38,7 @@ constexpr std::int32_t kMark2012From = 20120401;
 // write-off amount.
 double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
                         LineFields& fields, S_TEIRITU_MEI& line) {
-    const double w0 = math.Round(genka.cost * (100 - genka.residual_pct) / 100);
-    double f = 0.0;
-    if (genka.kind_no == 9) {
-        f = std::min(w0, 100000.0);
-    } else if (genka.limit_amount != 0) {
-        f = genka.limit_amount;
-    } else {
-        f = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
-    }
+    const double f = aggregate::OldMethodFloorOf(math, genka).floor;
     fields.Digits(line.floor, f, "取得価額の5％相当額");
 
     if (!(terms.base > f)) {
@@ -43,39 +46,50 @@ double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
         fields.Digits(line.floor_amount, l, "均等償却額（60か月）");
         return l;
     }
-    fields.RateText(line.old_rate, genka.rate, "償却率（旧方法）");
-    const double a =
-        aggregate::OldMethodLeftAmount(math, genka, terms, math.R(genka.rate) * terms.base);
+    const double r = OldDecliningRate(math, genka);
+    aggregate::FillRate(math, fields, line.old_rate, genka.rate, r, "償却率（旧方法）");
+    // The period's amount (not rounded) for the months the asset was held.
+    const double a = math.Share(terms.held, r * terms.base);
     const aggregate::OldMethodCap cap = aggregate::OldMethodCapFor(math, genka, terms, f, a);
     const double l = std::min(a, cap.cap);
-    // Unlike the straight-line schedule, the ordinary amount is shown rounded.
     fields.Digits(line.old_amount,
                   f >= genka.opening_book_value - l ? cap.whole_months : math.Round(l),
                   "算出償却額（旧方法）");
     return math.Round(l);
 }
 
+// The revised rate r2 of the life: the built-in 200% table when rate_table_flag is 1, else
+// the library's (250%) table; a life outside the built-in table takes its nearest row.
+double RevisedRate(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho) {
+    return math.Rate6(genkaho.rate_table_flag == 1
+                          ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
+                          : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
+}
+
 // The new method under the rules from 2007-04-01: the guarantee amount, and the ordinary
 // or the revised-rate amount. Returns the limit.
+//
+// Whether the year's amount falls below the guarantee amount is judged with the rate
+// unadjusted (通達 5-1-1(1) 注); the amount of the period then takes the period's rate.
 double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_GENKA& genka,
-                       const S_GENKAHO& genkaho, const AssetTerms& terms, short m, double g,
+                       const S_GENKAHO& genkaho, const AssetTerms& terms, double g,
                        double guarantee, LineFields& fields, S_TEIRITU_MEI& line) {
     const double r = math.R(genka.rate);
+    const double period_rate = math.PeriodRate(r);
     double k = 0.0;  // the book value the rate applies to
-    double j = 0.0;  // the year's amount at the rate
     if (genka.acquire_date < kai.period_from_day()) {
         if (genka.opening_book_value > 1) {
             k = genka.opening_book_value;
-            j = k * r;
         }
     } else if (terms.inside) {
         k = terms.own_cost;
-        j = k * r;
     }
-    const double a = math.Round(m * j / 12);
+    const double j = k * r;  // the year's amount at the rate
+    const double a = math.Round(math.Share(terms.held, k * period_rate));
     double l = a;
     if (j >= guarantee) {
-        fields.RateText(line.new_rate, genka.rate, "償却率（新方法）");
+        aggregate::FillRate(math, fields, line.new_rate, genka.rate, period_rate,
+                            "償却率（新方法）");
         fields.Digits(line.new_amount, a, "算出償却額（新方法）");
     }
     if (!math.Zero(g)) {
@@ -85,18 +99,18 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
 
     if (guarantee > j) {
         fields.Digits(line.revised_cost, genkaho.revised_cost, "改定取得価額");
-        // As for the guarantee rate, a life outside the built-in table takes its nearest row.
-        const double r2 = math.Rate6(
-            genkaho.rate_table_flag == 1
-                ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
-                : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
+        const double r2 = math.PeriodRate(RevisedRate(math, genka, genkaho));
         fields.Decimals(line.revised_rate, r2, 3, "改定償却率");
-        double x = math.Round(r2 * genkaho.revised_cost);
+        // The months of the revised-rate amount: those held when the asset left, else the
+        // months of use (the whole period when they reach it). One rounding, after the months
+        // factor.
+        int months = math.Divisor();
         if (terms.left) {
-            x = math.Round((terms.months - math.T(genka.disposal_date) + 1) * x / 12);
-        } else if (genka.months_used < 12) {
-            x = math.Round(genka.months_used * x / 12);
+            months = terms.held;
+        } else if (genka.months_used < months) {
+            months = genka.months_used;
         }
+        const double x = math.Round(math.Share(months, r2 * genkaho.revised_cost));
         k = terms.inside ? terms.own_cost : genka.opening_book_value;
         l = x >= k ? aggregate::LessOneYen(k) : x;
         fields.Digits(line.revised_amount, l, "改定償却額");
@@ -107,20 +121,13 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
 // The new method on an asset kept under the older rules: residual value and floor again.
 // Returns the limit; the guarantee and revised-rate fields stay empty.
 double TeirituOlderRules(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
-                         const AssetTerms& terms, short m) {
+                         const AssetTerms& terms) {
     if (genkaho.old_method_state != 0) {
         return 0.0;
     }
-    const double w0 = math.Round(genka.cost * (100 - genka.residual_pct) / 100);
-    double g = 0.0;
-    if (genka.kind_no == 9 && w0 > 100000) {
-        g = 100000;
-    } else {
-        g = genka.limit_amount != 0 ? static_cast<double>(genka.limit_amount)
-                                    : math.Round2(math.Pct(genka.limit_pct) * genka.cost);
-    }
+    const double g = aggregate::OldMethodFloorOf(math, genka).floor;
     const double p = terms.inside ? genka.cost : genka.opening_book_value;
-    const double a = math.Round(m * (p * math.R(genka.rate)) / 12);
+    const double a = math.Round(math.Share(terms.held, p * OldDecliningRate(math, genka)));
     double c = a;
     if (terms.inside) {
         c = aggregate::LessOneYen(terms.own_cost);
@@ -137,7 +144,7 @@ int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho
                                   List<S_TEIRITU_MEI>& list) {
     S_TEIRITU_MEI line{};
     LineFields fields(*this, genka);
-    const LineMath math(round_code);
+    const LineMath math(*this);
     const AssetTerms terms = aggregate::FillLineHead(*this, math, genka, genkaho, fields, line);
 
     const bool mark = genka.acquire_date >= kMark2012From && genkaho.new_method_flag == 1 &&
@@ -157,10 +164,9 @@ int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho
                 ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).guarantee_rate
                 : g_kaikei->GenkaHoshoRitsu(genka.life_years));
         const double guarantee = math.Round(genka.cost * g);
-        const short m = aggregate::NewMethodMonths(math, genka, terms);
         l = genkaho.new_method_flag == 1
-                ? TeirituNewRules(math, *this, genka, genkaho, terms, m, g, guarantee, fields, line)
-                : TeirituOlderRules(math, genka, genkaho, terms, m);
+                ? TeirituNewRules(math, *this, genka, genkaho, terms, g, guarantee, fields, line)
+                : TeirituOlderRules(math, genka, genkaho, terms);
     }
     fields.Digits(line.limit, l, "当期分の普通償却限度額");
     aggregate::FillLineTail(math, genka, fields, line);

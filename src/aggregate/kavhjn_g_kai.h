@@ -127,6 +127,8 @@ public:
     // Records, the first time in a run, that a figure does not fit its field (asset number
     // and name and the field), so that the scan stops with that message.
     void FieldDoesNotFit(const S_GENKA& genka, std::string_view field);
+    // The same for a value of the record that cannot be true, with the reason.
+    void RecordError(const S_GENKA& genka, std::string_view field, std::string_view reason);
 
 private:
     std::string out_path;
@@ -165,10 +167,13 @@ private:
     bool AllocBatchBuffer();
     void FreeBatchBuffer();
     // Routes one ledger record (not of kind 10) by the routing table; false when a field
-    // could not hold its figure (field_error is then set).
+    // could not hold its figure or the record cannot be true (field_error is then set).
     bool RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho, std::int64_t* teigaku_count,
                     std::int64_t* teiritu_count);
     int WriteOutput(CKavHjn_G_XML& writer);
+    // False (field_error set, naming the disposal date) when a record that gets a line left
+    // the books on a date that cannot be true for the period (aggregate::CheckDisposal).
+    bool DisposalCanBeTrue(const S_GENKA& genka);
     // Makes room in the lists for the lines the counted records can give, so that they never
     // grow by copying (the room is only address space until lines are written into it).
     void ReserveLines();

@@ -11,12 +11,12 @@ template <typename Line>
 AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_GENKA& genka,
                         const S_GENKAHO& genkaho, LineFields& fields, Line& line) {
     AssetTerms terms;
-    terms.inside =
-        kai.period_from_day() <= genka.acquire_date && genka.acquire_date <= kai.period_to_day();
-    terms.left = genka.status == 3 || genka.status == 4;
+    terms.inside = math.Inside(genka.acquire_date);
+    terms.left = LeftTheBooks(genka.status);
     terms.own_cost = genkaho.alt_cost_flag != 0 ? genkaho.alt_cost : genka.cost;
     terms.base = terms.inside ? terms.own_cost : genka.opening_book_value;
     terms.months = math.N();
+    terms.held = math.MonthsHeld(genka);
 
     line.kind_no = genka.kind_no;
     fields.Format(line.zokusei, "%d", 1, "属性");
@@ -81,14 +81,19 @@ template void FillLineTail<S_TEIGAKU_MEI>(const LineMath&, const S_GENKA&, LineF
 template void FillLineTail<S_TEIRITU_MEI>(const LineMath&, const S_GENKA&, LineFields&,
                                           S_TEIRITU_MEI&);
 
-double OldMethodLeftAmount(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
-                           double a) {
-    if (!terms.left) {
-        return a;
+OldMethodFloor OldMethodFloorOf(const LineMath& math, const S_GENKA& genka) {
+    constexpr double kLivestockCap = 100000.0;
+    OldMethodFloor result;
+    result.residual = genka.cost - math.Round(genka.cost * (100 - genka.residual_pct) / 100);
+    if (genka.kind_no == 9) {
+        result.residual = std::min(result.residual, kLivestockCap);
+        result.floor = result.residual;
+    } else if (genka.limit_amount != 0) {
+        result.floor = genka.limit_amount;
+    } else {
+        result.floor = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
     }
-    const short to_end = math.T(genka.disposal_date);
-    const int m = (terms.inside ? math.T(genka.acquire_date) : terms.months) - to_end + 1;
-    return math.Round(Over(m * a, terms.months));
+    return result;
 }
 
 OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
@@ -97,10 +102,10 @@ OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const A
     if (terms.inside) {
         result.cap = LessOneYen(terms.own_cost);
     } else if (f >= genka.opening_book_value - a) {
-        // This year's amount would take the book value down to the floor or below: only the
-        // months up to the floor count, each worth a twelfth of the year's amount.
+        // This period's amount would take the book value down to the floor or below: only the
+        // months up to the floor count, each worth a month's share of the amount.
         const double d = genka.opening_book_value - f;
-        const double s = a / 12;
+        const double s = a / math.Divisor();
         double u = 0.0;  // months, truncated toward zero and rounded up to a whole month
         if (!math.Zero(s)) {
             u = std::trunc(d / s);
@@ -108,7 +113,7 @@ OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const A
                 u += 1;
             }
         }
-        result.whole_months = math.Round(u * a / 12);
+        result.whole_months = math.Round(math.Share(static_cast<int>(u), a));
         result.cap = d;
     } else {
         result.cap = a;
@@ -118,16 +123,11 @@ OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const A
 
 double FloorWriteOff(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
                      double f) {
-    // Below the floor the rest is written off over 60 months (法人税法施行令第61条第2項).
-    const int m = terms.left ? terms.months - math.T(genka.disposal_date) + 1 : terms.months;
-    const double x = math.Round2((f - 1) * m / 60);
+    // Below the floor the rest is written off over 60 months (法人税法施行令第61条第2項), month
+    // by month of the period.
+    const double x = math.Round2((f - 1) * terms.held / 60);
     const double cap = LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
     return std::min(x, cap);
-}
-
-short NewMethodMonths(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms) {
-    const short from = terms.inside ? math.T(genka.acquire_date) : terms.months;
-    return terms.left ? static_cast<short>(from - math.T(genka.disposal_date) + 1) : from;
 }
 
 }  // namespace aggregate

@@ -1,56 +1,24 @@
 // The calculation parts the straight-line (定額法) and declining-balance (定率法) builders
-// share: the notation of their rules over the shared g_kaikei, the head and tail fields both
-// lines carry, and the older rules' cap and floor write-off.
+// share: the head and tail fields both lines carry, the older rules' residual value and
+// floor, cap and floor write-off, and the rate fields.
 //
-// Rounding: Round(x) rounds to whole yen by the data set's rule, Round2 truncates to whole
-// yen, Pct, R and Rate6 round half away from zero to 2, 3 and 5 decimals (CKaikei::SuuConv).
+// Rounding: see LineMath (line_math.h).
 // Errors: none here; a figure too long for its field is LineFields' business.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/line_fields.h"
-#include "hostlib/globals.h"
-#include "hostlib/kaikei.h"
+#include "aggregate/line_math.h"
 
 namespace aggregate {
 
 // The day from which the rules for assets acquired on or after 1 April 2007 apply.
 inline constexpr std::int32_t kNewMethodFrom = 20070401;
-
-// The calculation notation of both schedules, over the shared g_kaikei.
-class LineMath {
-public:
-    explicit LineMath(short round_code) : round_code_(round_code) {}
-
-    // Whole yen by the data set's rule.
-    double Round(double x) const { return g_kaikei->SuuConv(round_code_, 1, x); }
-    // Whole yen, truncated.
-    double Round2(double x) const { return g_kaikei->SuuConv(2, 1, x); }
-    // A percentage as a fraction with 2 decimals.
-    double Pct(double p) const { return g_kaikei->SuuConv(1, 3, p / 100); }
-    // The depreciation rate with 3 decimals, the figure every calculation uses.
-    double R(float rate) const { return g_kaikei->SuuConv(1, 4, static_cast<double>(rate)); }
-    // A guarantee or revised rate with 5 decimals.
-    double Rate6(double x) const { return g_kaikei->SuuConv(1, 6, x); }
-    // Months of the current period.
-    short N() const { return g_kaikei->Public_TukiCal(4, 0); }
-    // Months from the month of d to the period's last month, both counted.
-    short T(std::int32_t d) const { return g_kaikei->Public_TukiCal(2, d); }
-    // True when the library takes x for zero.
-    bool Zero(double x) const { return g_kaikei->ZeroCheck(x) != 0; }
-
-private:
-    short round_code_;
-};
-
-// x ÷ d, or 0 when d is 0 (a period whose months cannot be counted), so that no amount is
-// ever infinite or NaN.
-inline double Over(double x, double d) {
-    return d == 0.0 ? 0.0 : x / d;
-}
 
 // The most that may be written off an amount v while one yen stays on the books (v − 1),
 // never below 0: an asset with nothing on the books has a limit of 0, not −1.
@@ -65,6 +33,7 @@ struct AssetTerms {
     double own_cost = 0.0;  // alt_cost when alt_cost_flag is set, else cost
     double base = 0.0;      // B: the own cost when inside, else the opening book value
     short months = 0;       // N
+    short held = 0;         // m: the months of the period the asset was held (MonthsHeld)
 };
 
 // Fills what both lines share before the method's rules: kind_no, zokusei, kind_name, name_1,
@@ -79,13 +48,19 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
 template <typename Line>
 void FillLineTail(const LineMath& math, const S_GENKA& genka, LineFields& fields, Line& line);
 
-// Old method, ordinary path: the amount a (before any proration) prorated to the months the
-// asset was used when it left (Round(m × a ÷ N)); a itself otherwise.
-double OldMethodLeftAmount(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
-                           double a);
+// The older rules' residual value V and depreciation floor F (償却可能限度額) of an asset,
+// on both schedules. V = cost − Round(cost × (100 − residual_pct) ÷ 100). Livestock (kind 9,
+// 耐用年数省令 別表第十一) depreciates down to its residual value, capped at 100,000 yen:
+// F = min(V, 100000), and so is V as the straight-line schedule shows it. Any other kind: F =
+// limit_amount when it is not 0, else Round2(Pct(limit_pct) × cost).
+struct OldMethodFloor {
+    double residual = 0.0;
+    double floor = 0.0;
+};
+OldMethodFloor OldMethodFloorOf(const LineMath& math, const S_GENKA& genka);
 
 // Old method, ordinary path: the cap C on the amount a, and the whole-month amount W that
-// takes the book value down to the floor f (0 unless this year reaches the floor).
+// takes the book value down to the floor f (0 unless this period reaches the floor).
 struct OldMethodCap {
     double cap = 0.0;
     double whole_months = 0.0;
@@ -97,8 +72,17 @@ OldMethodCap OldMethodCapFor(const LineMath& math, const S_GENKA& genka, const A
 // the base less one yen.
 double FloorWriteOff(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms, double f);
 
-// New method: the months of use m in the period (from the acquisition month when acquired
-// inside it, up to the month of leaving when the asset left).
-short NewMethodMonths(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms);
+// A rate field: the ledger's rate text in a 12-month period; in a short period the rate the
+// period applied (LineMath::PeriodRate), with 3 decimals, so that the form's base × rate ×
+// months gives the amount shown.
+template <std::size_t N>
+void FillRate(const LineMath& math, LineFields& fields, char (&field)[N], float ledger_rate,
+              double applied, std::string_view name) {
+    if (math.Short()) {
+        fields.Decimals(field, applied, 3, name);
+    } else {
+        fields.RateText(field, ledger_rate, name);
+    }
+}
 
 }  // namespace aggregate

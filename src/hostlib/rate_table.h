@@ -1,5 +1,5 @@
-// Published declining-balance rate tables, one row per useful life from 0 to 101, built into
-// the program from data/ratetables/*.tsv at build time (cmake/RateTable.cmake).
+// Published rate tables, one row per useful life from 0 to 101, built into the program from
+// data/ratetables/*.tsv at build time (cmake/RateTable.cmake).
 //
 // A life without a published row holds zeros; life 101 repeats life 100, so that a lookup
 // never leaves the table. Each table is a plain constant array defined in its generated source.
@@ -15,6 +15,14 @@ struct RateRow {
     float guarantee_rate;  // the guarantee amount is the cost times this rate
 };
 
+// One row of the table of the older rules (assets acquired before 2007-04-01, 耐用年数省令
+// 別表第七).
+struct OldRateRow {
+    int life;
+    float straight_line_rate;      // 旧定額法
+    float declining_balance_rate;  // 旧定率法
+};
+
 // Rows of every table: lives 0 to 101.
 inline constexpr int kRateTableSize = 102;
 
@@ -23,7 +31,8 @@ extern const RateRow kDb250Table[kRateTableSize];
 
 // The row of a table for a useful life: row 0 (zeros) for a negative life, the life-100 row
 // for a life above 101, else the life's own row.
-inline const RateRow& RateRowFor(const RateRow (&table)[kRateTableSize], int life) {
+template <typename Row>
+const Row& RateRowFor(const Row (&table)[kRateTableSize], int life) {
     if (life < 0) {
         return table[0];
     }

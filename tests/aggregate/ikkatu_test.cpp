@@ -151,6 +151,39 @@ TEST(IkkatuTest, ThirdOfTheCostAndTheLastInstalment) {
     }
 }
 
+// Every period takes cost × M / 36, the current and the earlier ones, and every line shows M:
+// 240,000 in a 9-month period (20230701 to 20240331) is 60,000.
+TEST(IkkatuTest, ShortPeriodTakesItsMonthsOfTheThirtySix) {
+    hostlib::DataSetRow nine_months = testing_support::SampleDataSet();
+    nine_months.period_from = 20230701;
+    const struct Case {
+        const char* id;
+        hostlib::AssetRow asset;
+        bool current;  // the totals block, else the line of 20220701 to 20230630
+        Sums want;
+    } cases[] = {
+        {"current period", Lump(20231001, 240000, 0, 60000), true, {"240000", "60000", "60000"}},
+        {"earlier period",
+         Lump(20220801, 240000, 160000, 60000),
+         false,
+         {"240000", "60000", "60000"}},
+        {"earlier period, the last of it",
+         Lump(20220801, 240000, 40000, 40000),
+         false,
+         {"240000", "40000", "40000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        LumpRun r(nine_months, {c.asset});
+        ASSERT_EQ(r.list.GetCount(), 5u);
+        EXPECT_EQ(c.current ? SumsOf(r.touki) : SumsOf(r.list.GetAt(4)), c.want);
+        EXPECT_EQ(Utf8(r.touki.months), "9");
+        for (const S_IKKATU_MEI& line : r.list) {
+            EXPECT_EQ(Utf8(line.months), "9");
+        }
+    }
+}
+
 TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
     LumpRun r(testing_support::SampleDataSet(),
               {

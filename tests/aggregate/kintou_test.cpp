@@ -17,6 +17,7 @@ using V = std::int64_t;
 
 constexpr std::int64_t kTwelveMonths = 20240331;  // period 20230401 to 20240331
 constexpr std::int64_t kSixMonths = 20230930;     // period 20230401 to 20230930
+constexpr std::int64_t kFourMonths = 20230731;    // period 20230401 to 20230731
 
 hostlib::DataSetRow Period(std::int64_t to) {
     hostlib::DataSetRow set = testing_support::SampleDataSet();  // truncating rule
@@ -102,10 +103,33 @@ TEST(KintouTest, MonthsAndLimitOnEachPath) {
                              {"depreciation", 100000.0},
                              {"extra_depreciation", 5000.0}}),
          {"60", "12", "120000", "105000", "20000", ""}},
-        {"spent before, 6-month period: still the full-year amount",
+        // 600,000 × 6 / 60: the months of the period, not the full-year 120,000.
+        {"spent before, 6-month period: six months of the amortisation",
          kSixMonths,
-         Deferred(20200401, {{"opening_book_value", 300000.0}, {"depreciation", 120000.0}}),
-         {"60", "6", "120000", "120000", "", ""}},
+         Deferred(20200401, {{"opening_book_value", 300000.0}, {"depreciation", 60000.0}}),
+         {"60", "6", "60000", "60000", "", ""}},
+        // 900,000 over 60 months in a 4-month period after the year of expenditure.
+        {"spent before, 4-month period",
+         kFourMonths,
+         Deferred(
+             20200401,
+             {{"cost", 900000.0}, {"opening_book_value", 450000.0}, {"depreciation", 60000.0}}),
+         {"60", "4", "60000", "60000", "", ""}},
+        // Spent in the 2nd month of a 4-month period: May to July, 900,000 × 3 / 60.
+        {"spent in a 4-month period",
+         kFourMonths,
+         Deferred(20230510, {{"cost", 900000.0}, {"depreciation", 45000.0}}),
+         {"60", "3", "45000", "45000", "", ""}},
+        // Last period in a 6-month period: what is left, 50,000 over 5 of the monthly 10,000.
+        {"last period, 6-month period",
+         kSixMonths,
+         Deferred(20190101, {{"opening_book_value", 50000.0}, {"depreciation", 50000.0}}),
+         {"60", "5", "50000", "50000", "", ""}},
+        // Left the books before a 6-month period began, nothing on the books: no months.
+        {"left before a 6-month period, nothing left",
+         kSixMonths,
+         Deferred(20200401, {{"status", V{4}}, {"disposal_date", V{20230115}}}),
+         {"60", "0", "0", "0", "", ""}},
         {"spent before, left in the 3rd month",
          kTwelveMonths,
          Deferred(20200401, {{"opening_book_value", 300000.0},

@@ -224,11 +224,12 @@ TEST_F(TeirituTest, NewMethodGuaranteeAndRevisedRate) {
              a.genka.months_used = 6;
          },
          {{"period_months", "6"}, {"revised_amount", "40960"}, {"limit", "40960"}}},
-        {"revised_full_year_in_half_period",
+        // 12 months of use cannot exceed the period's 6: the whole period's amount.
+        {"revised_months_used_beyond_the_period",
          "H6",
          NewAsset,
          [](Asset& a) { a.genka.opening_book_value = 300000; },
-         {{"revised_amount", "81920"}, {"limit", "81920"}}},
+         {{"revised_rate", "0.125"}, {"revised_amount", "40960"}, {"limit", "40960"}}},
         {"acquired_inside",
          "K1",
          NewAsset,

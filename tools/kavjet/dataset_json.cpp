@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aggregate/ledger_rules.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 
@@ -388,6 +389,75 @@ void ReadAssets(const json& root, Faults* faults, std::vector<hostlib::AssetRow>
     }
 }
 
+// --- Records that cannot be true ------------------------------------------------------------
+
+// An integer or real field of a row whose values passed the field checks.
+std::int64_t IntegerOf(const hostlib::AssetRow& row, std::string_view key) {
+    const auto* n = std::get_if<std::int64_t>(&row.at(key));
+    return n == nullptr ? 0 : *n;
+}
+double RealOf(const hostlib::AssetRow& row, std::string_view key) {
+    const auto* d = std::get_if<double>(&row.at(key));
+    return d == nullptr ? 0.0 : *d;
+}
+
+// The reason a disposal record cannot be true, as the message shows it after the key.
+std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::DisposalFacts& facts,
+                           const hostlib::DataSetRow& set) {
+    const std::string date = std::to_string(facts.disposal_date);
+    switch (fault) {
+        case aggregate::DisposalFault::kNoDate:
+            return "0: an asset that left the books (status 3 or 4) needs the day it left";
+        case aggregate::DisposalFault::kNotADate:
+            return date + " is no calendar date";
+        case aggregate::DisposalFault::kAfterPeriodEnd:
+            return date + " is after the period's last day " + std::to_string(set.period_to);
+        case aggregate::DisposalFault::kBeforeAcquisition:
+            return date + " is before the asset's acquire_date " +
+                   std::to_string(facts.acquire_date);
+        case aggregate::DisposalFault::kStillOnTheBooks:
+            return date + " is before the period's first day " + std::to_string(set.period_from) +
+                   ", yet the asset has an opening_book_value of " +
+                   FormatDouble(facts.opening_book_value);
+        case aggregate::DisposalFault::kNone:
+            break;
+    }
+    return {};
+}
+
+// What the component would refuse although every field holds a value it can: a period that
+// ends before it begins, and records that left the books on a day that cannot be true for
+// the period (aggregate::CheckDisposal), so that import and run judge a ledger alike.
+void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
+    const hostlib::DataSetRow& set = file.data_set;
+    const auto from = static_cast<std::int32_t>(set.period_from);
+    const auto to = static_cast<std::int32_t>(set.period_to);
+    if (aggregate::PeriodEndsBeforeItBegins(from, to)) {
+        faults->Add(Place{}, Quoted(kPeriodTo.name),
+                    std::to_string(to) + " is before \"period_from\" " + std::to_string(from) +
+                        "; a period cannot end before it begins");
+        return;  // every disposal would be judged against a period that is none
+    }
+    for (std::size_t i = 0; i < file.assets.size(); ++i) {
+        const hostlib::AssetRow& row = file.assets[i];
+        aggregate::DisposalFacts facts;
+        facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
+        facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
+        facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
+        facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
+        facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
+        facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
+        facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
+        facts.opening_book_value = RealOf(row, "opening_book_value");
+        const aggregate::DisposalFault fault = aggregate::CheckDisposal(facts, from, to);
+        if (fault != aggregate::DisposalFault::kNone) {
+            const auto* name = std::get_if<std::string>(&row.at("name"));
+            faults->Add(Place{i, name == nullptr ? std::string() : Printable(*name)},
+                        Quoted("disposal_date"), DisposalReason(fault, facts, set));
+        }
+    }
+}
+
 // The parse error's text without nlohmann's "[json.exception...] " tag.
 std::string ParseErrorText(const json::parse_error& error) {
     std::string_view text = error.what();
@@ -545,6 +615,9 @@ ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
         if (!status.ok()) {
             faults.Add(Place{}, {}, status.description);
         }
+    }
+    if (faults.empty()) {
+        CheckRecordsCanBeTrue(file, &faults);
     }
     if (!faults.empty()) {
         return {std::nullopt, faults.Take()};

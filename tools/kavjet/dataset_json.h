@@ -1,7 +1,9 @@
 // The data-set file: one data set and its ledger assets as UTF-8 JSON, the format kavjet
 // imports and exports. Reading is all or nothing: a file with any fault yields no rows, only
 // messages; the field-level checks are hostlib's own (CheckFieldValue, CheckDataSet), so the
-// tool never takes what the database would refuse.
+// tool never takes what the database would refuse, and the ledger rules are the component's
+// own (aggregate::CheckDisposal, PeriodEndsBeforeItBegins), so it never takes a period or a
+// disposal record the run would stop on.
 //
 // A missing key reads as 0 or empty; `kind_names` may list fewer than twelve names (the rest
 // are empty) and is always written with twelve. Integer fields take JSON integers only (7.0
