@@ -48,7 +48,18 @@ int CheckMarker(std::string_view name, std::string_view running_message,
     if (platform::NamedMarker::Open(name)) {
         return Fail(owner, running_message);
     }
-    return CreateMarker(name, slot, owner);
+    if (slot) {
+        return 1;
+    }
+    // Taking the marker is the real test: a program that took it since the look above is
+    // running as surely as one seen there.
+    platform::MarkerRefusal refusal = platform::MarkerRefusal::None;
+    slot = platform::NamedMarker::Create(name, &refusal);
+    if (slot) {
+        return 1;
+    }
+    return Fail(owner, refusal == platform::MarkerRefusal::HeldAlready ? running_message
+                                                                       : kMsgSharedMemory);
 }
 
 int CheckMemory(std::optional<std::uint64_t> available, platform::Hwnd owner) {

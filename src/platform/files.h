@@ -50,4 +50,11 @@ std::string HomeDirectory();
 // The system's temporary folder: $TMPDIR, else /tmp, without a trailing separator.
 std::string TempDirectory();
 
+// The user's private folder for markers and windows, which no other user may enter:
+// "kavhjn" in $XDG_RUNTIME_DIR when that is a folder of this user closed to others, else
+// "kavhjn-<uid>" in the temporary folder. Made (mode 0700) when missing. nullopt when it cannot
+// be made, or when what is there is no folder of this user's alone (another owner, a mode that
+// lets others in, a link): it is then left as it is and never used.
+std::optional<std::string> PrivateRuntimeFolder();
+
 }  // namespace platform
