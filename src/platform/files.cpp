@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -172,6 +173,11 @@ std::optional<std::string> PrivateFolderIn(const std::string& base, const std::s
 }
 
 }  // namespace
+
+void IgnoreWriteSignals() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 std::optional<std::string> PrivateRuntimeFolder() {
     const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");

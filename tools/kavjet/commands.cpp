@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -196,10 +197,7 @@ int Remove(Session& s, const Arguments& args) {
     return kExitOk;
 }
 
-}  // namespace
-
-int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Session s(out, err);
+int RunCommand(Session& s, const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty()) {
         return s.Usage("no command given");
     }
@@ -254,6 +252,18 @@ int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return Remove(s, parsed);
     }
     return s.Usage("unknown command " + Printable(command));
+}
+
+}  // namespace
+
+int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Session s(out, err);
+    try {
+        return RunCommand(s, args, out);
+    } catch (const std::bad_alloc&) {
+        // Unwinding closed the database, which rolls back the open transaction.
+        return s.Fail("out of memory; the command was stopped and nothing it changed was kept");
+    }
 }
 
 }  // namespace kavjet
