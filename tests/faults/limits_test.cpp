@@ -1,6 +1,7 @@
 // Process limits and signals: a file-size limit fails the write as a full disk does (the run
 // ends and tells the host), a transcript pipe without a reader neither blocks the start nor,
-// closed during the run, ends it; kavjet out of memory reports it and keeps nothing.
+// closed during the run, ends it; kavjet out of memory reports it and keeps nothing, and its
+// import, export and list fit in memory bounded by the data-set file, not the whole ledger.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -103,6 +104,38 @@ TEST_F(LimitsTest, KavjetOutOfMemoryReportsItAndKeepsNothing) {
     EXPECT_NE(Bytes(dir_.File("oom.err")).find("out of memory"), std::string::npos)
         << Bytes(dir_.File("oom.err"));
     EXPECT_EQ(Kavjet({"list", db_}), "data_id\tcompany\tform\tperiod\tassets\n");
+}
+
+// Address space given to kavjet beyond what its data needs: the program, SQLite and its cache.
+constexpr long long kKavjetBase = 24ll << 20;
+
+TEST_F(LimitsTest, KavjetNeedsMemoryForTheRowsOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not suit the address sanitizer";
+#endif
+    MakeLargeDatabase(db_, 20000);
+    const auto limited = [this](long long bytes, std::vector<std::string> args,
+                                const std::string& out) {
+        std::vector<std::string> argv = {kPrlimit, "--as=" + std::to_string(bytes),
+                                         prog_ + "/kavjet"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Child child = Child::Start(argv, {}, out, dir_.File("limited.err"));
+        const std::optional<int> status = child.Wait(std::chrono::seconds(60));
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << args[0] << ": " << Bytes(dir_.File("limited.err"));
+    };
+    // Export and list hold a batch of assets at a time: the base suffices.
+    const std::string file = dir_.File("k1.json");
+    limited(kKavjetBase, {"export", db_, "K1"}, file);
+    const auto size = static_cast<long long>(fs::file_size(file));
+    ASSERT_GT(size, 10ll << 20);
+    limited(kKavjetBase, {"list", db_}, dir_.File("list.out"));
+    EXPECT_NE(Bytes(dir_.File("list.out")).find("\t20000\n"), std::string::npos);
+    // Import holds the rows made from the file, never the file's whole document.
+    const std::string copy = dir_.File("copy.db");
+    Kavjet({"create", copy});
+    limited(kKavjetBase + 2 * size, {"import", copy, file}, dir_.File("import.out"));
+    EXPECT_EQ(Kavjet({"export", copy, "K1"}), Bytes(file));
 }
 
 }  // namespace

@@ -147,13 +147,13 @@ int List(Session& s, const Arguments& args) {
     }
     s.out() << "data_id\tcompany\tform\tperiod\tassets\n";
     for (const hostlib::DataSetRow& row : rows) {
-        std::vector<hostlib::AssetRow> assets;
-        if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
+        std::int64_t assets = 0;
+        if (const DbStatus status = db->CountAssets(row.data_id, &assets); !status.ok()) {
             return s.Fail(args.plain[0] + ": " + status.description);
         }
         s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t'
                 << row.business_form << '\t' << row.period_from << '-' << row.period_to << '\t'
-                << assets.size() << '\n';
+                << assets << '\n';
     }
     return kExitOk;
 }
@@ -166,19 +166,36 @@ int Export(Session& s, const Arguments& args) {
     if (!db) {
         return kExitFailed;
     }
-    DataSetFile file;
     const std::string& id = args.plain[1];
-    if (const DbStatus status = db->LoadDataSet(id, &file.data_set); !status.ok()) {
+    hostlib::DataSetRow data_set;
+    if (const DbStatus status = db->LoadDataSet(id, &data_set); !status.ok()) {
         return s.Fail(args.plain[0] + ": " + status.description);
     }
-    if (const DbStatus status = db->LoadAssets(id, &file.assets); !status.ok()) {
-        return s.Fail(args.plain[0] + ": " + status.description);
+    // Written as read, a batch at a time: the ledger is never held whole. A fault met on the
+    // way stops the export there, said on the error stream and in the exit status.
+    DataSetJsonStream stream(s.out());
+    std::string error = stream.Begin(data_set);
+    std::vector<hostlib::PackedAsset> batch;
+    std::int64_t after = -1;
+    constexpr int kBatch = 1000;
+    do {
+        if (const DbStatus status = db->ReadLedger(id, after, 0, kBatch, &batch); !status.ok()) {
+            return s.Fail(args.plain[0] + ": " + status.description);
+        }
+        for (std::size_t i = 0; error.empty() && i < batch.size(); ++i) {
+            error = stream.Asset(hostlib::UnpackAsset(batch[i].genka, batch[i].genkaho));
+            after = batch[i].seq;
+        }
+        if (!s.out()) {
+            return s.Fail("standard output could not be written");
+        }
+    } while (error.empty() && batch.size() == static_cast<std::size_t>(kBatch));
+    if (error.empty()) {
+        error = stream.End();
     }
-    const WriteResult written = WriteDataSetJson(file);
-    if (!written.ok()) {
-        return s.Fail("data set " + id + ": " + written.error);
+    if (!error.empty()) {
+        return s.Fail("data set " + id + ": " + error + "; the export stopped there");
     }
-    s.out() << written.json;
     return kExitOk;
 }
 
