@@ -67,8 +67,10 @@ TEST_F(OtherUserTest, CannotBlockTheStart) {
                               "@kavmarker-" + uid_ + "-VorlaneYM10",
                               folder_ + "/marker-OfficeCheckKav", folder_ + "/marker-VorlaneYM10"});
     Child marker = StartHostile("take", {"take", "OfficeCheckKav"});
-    EXPECT_EQ(WaitForLines("bind", 4).substr(12), "refused\nrefused\n")
-        << "no way into this user's folder";
+    // The abstract names may be bound or not (another program may hold them); the files are
+    // out of reach.
+    const std::string bound = WaitForLines("bind", 4);
+    EXPECT_TRUE(bound.ends_with("\nrefused\nrefused\n")) << bound;
     EXPECT_EQ(WaitForLines("take", 1), "held\n") << "the other user has markers of its own";
 
     const RunResult run = Host(RunAnswers({}), {"--path", dir_.File("out.xml")});
@@ -78,7 +80,9 @@ TEST_F(OtherUserTest, CannotBlockTheStart) {
 }
 
 TEST_F(OtherUserTest, CannotPostToTheHostWindow) {
-    std::optional<platform::HostWindowEndpoint> window = platform::HostWindowEndpoint::Bind(747474);
+    // A handle above any process id, which the stand-in's windows used to take.
+    std::optional<platform::HostWindowEndpoint> window =
+        platform::HostWindowEndpoint::Bind(0x5A000000 + ::getpid() % 0x1000000);
     ASSERT_TRUE(window);
     const std::string handle = std::to_string(window->hwnd());
     const std::string targets[] = {"@kavhost-" + uid_ + "-" + handle,
