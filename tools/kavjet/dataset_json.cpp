@@ -8,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -154,11 +153,13 @@ std::string Quoted(std::string_view key) {
     return "\"" + Printable(key) + "\"";
 }
 
-// Watches the parser: gathers the keys given twice in one object (the parsed document would
-// silently keep the last one), refuses deep nesting, and keeps track of where it stands, so
-// that faults found while parsing name the asset (by index, inside the assets array) and the
-// key.
-class ParseWatch {
+// Builds the document from the parser's events, except the elements of the top-level "assets"
+// array: each is handed to on_asset as soon as it is complete and not kept, so reading costs
+// one asset's document at a time and stays linear in the number of assets. On the way it
+// gathers the keys given twice in one object (the document keeps the last one), refuses deep
+// nesting, and knows where it stands, so that faults found while parsing name the asset (by
+// index, inside "assets") and the key.
+class DocumentBuilder : public json::json_sax_t {
 public:
     // The file nests three levels (the data set, its assets, one asset); a document nested
     // much deeper is refused while it is read, before it costs memory or stack.
@@ -171,84 +172,9 @@ public:
         std::string key;
     };
 
-    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
-                if (frames_.size() >= kMaxNesting) {
-                    throw TooDeep{};
-                }
-                CountElement();
-                frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, 0});
-                break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                frames_.pop_back();
-                break;
-            case json::parse_event_t::key:
-                frames_.back().key = parsed.get<std::string>();
-                break;
-            case json::parse_event_t::value:
-                CountElement();
-                break;
-        }
-        return true;
-    }
-
-    // The key just read was given before in its object (the caller, who holds the object,
-    // knows).
-    void Duplicate() { duplicates_.push_back({CurrentAsset(), frames_.back().key}); }
-
-    const std::vector<KeyPlace>& duplicates() const { return duplicates_; }
-
-    // Where the parser stands: the asset (inside "assets") and the key of the innermost
-    // object being read (empty at the top or before its first key).
-    KeyPlace Position() const {
-        const std::optional<std::size_t> asset = CurrentAsset();
-        const std::size_t outermost = asset ? 2 : 0;  // inside an asset, only its own keys
-        for (std::size_t i = frames_.size(); i > outermost; --i) {
-            if (frames_[i - 1].object) {
-                return {asset, frames_[i - 1].key};
-            }
-        }
-        return {asset, {}};
-    }
-
-private:
-    struct Frame {
-        bool object;
-        std::string key;       // objects: the key being read
-        std::size_t elements;  // arrays: elements begun so far
-    };
-
-    void CountElement() {
-        if (!frames_.empty() && !frames_.back().object) {
-            ++frames_.back().elements;
-        }
-    }
-    // The asset being read, when the parser is inside top-level "assets"[i].
-    std::optional<std::size_t> CurrentAsset() const {
-        if (frames_.size() >= 3 && frames_[0].object && frames_[0].key == kAssetsKey &&
-            !frames_[1].object && frames_[1].elements > 0) {
-            return frames_[1].elements - 1;
-        }
-        return std::nullopt;
-    }
-
-    std::vector<Frame> frames_;
-    std::vector<KeyPlace> duplicates_;
-};
-
-// Builds the document from the parser's events, except the elements of the top-level "assets"
-// array: each is handed to on_asset as soon as it is complete and not kept, so reading costs
-// one asset's document at a time and stays linear in the number of assets. The events also
-// drive a ParseWatch (duplicate keys, nesting, position).
-class DocumentBuilder : public json::json_sax_t {
-public:
     using AssetSink = std::function<void(std::size_t index, const json& asset)>;
 
-    DocumentBuilder(ParseWatch& watch, AssetSink on_asset)
-        : watch_(watch), on_asset_(std::move(on_asset)) {}
+    explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
 
     bool null() override { return Add(json(nullptr)); }
     bool boolean(bool value) override { return Add(json(value)); }
@@ -258,19 +184,22 @@ public:
     bool string(string_t& value) override { return Add(json(std::move(value))); }
     bool binary(binary_t& value) override { return Add(json::binary(std::move(value))); }
 
-    bool start_object(std::size_t) override { return Open(json::object(), true); }
-    bool start_array(std::size_t) override { return Open(json::array(), false); }
+    bool start_object(std::size_t) override { return Open(json::object()); }
+    bool start_array(std::size_t) override { return Open(json::array()); }
     bool key(string_t& name) override {
         Frame& frame = stack_.back();
-        watch_(0, json::parse_event_t::key, json(name));
-        if (frame.value.contains(name)) {
-            watch_.Duplicate();
+        // The value's place is made now; a key given again keeps its place, the value is
+        // replaced.
+        auto [slot, fresh] = frame.value.get_ref<json::object_t&>().try_emplace(std::move(name));
+        frame.slot = slot;
+        frame.has_key = true;
+        if (!fresh) {
+            duplicates_.push_back({CurrentAsset(), slot->first});
         }
-        frame.key = std::move(name);
         return true;
     }
-    bool end_object() override { return Close(json::parse_event_t::object_end); }
-    bool end_array() override { return Close(json::parse_event_t::array_end); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
 
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override {
@@ -281,55 +210,90 @@ public:
     }
 
     json& root() { return root_; }
+    const std::vector<KeyPlace>& duplicates() const { return duplicates_; }
     // Set when the parse failed: the byte, nlohmann's error id and its text.
     std::optional<std::size_t> error_position() const { return error_position_; }
     int error_id() const { return error_id_; }
     const std::string& error_text() const { return error_text_; }
 
+    // Where the parser stands: the asset (inside "assets") and the key of the innermost
+    // object being read (empty at the top or before its first key).
+    KeyPlace Position() const {
+        const std::optional<std::size_t> asset = CurrentAsset();
+        const std::size_t outermost = asset ? 2 : 0;  // inside an asset, only its own keys
+        for (std::size_t i = stack_.size(); i > outermost; --i) {
+            if (stack_[i - 1].value.is_object()) {
+                return {asset, KeyOf(stack_[i - 1])};
+            }
+        }
+        return {asset, {}};
+    }
+
 private:
     struct Frame {
         json value;
-        std::string key;  // objects: the key of the value being read
+        json::object_t::iterator slot{};  // objects: the place of the value being read
+        bool has_key = false;             // objects: slot is set
+        std::size_t elements = 0;         // arrays: elements begun so far
     };
 
-    bool Open(json value, bool object) {
-        watch_(0, object ? json::parse_event_t::object_start : json::parse_event_t::array_start,
-               value);
-        stack_.push_back(Frame{std::move(value), {}});
+    static std::string KeyOf(const Frame& frame) { return frame.has_key ? frame.slot->first : ""; }
+
+    // A value begins in the innermost array: counted.
+    void Begin() {
+        if (!stack_.empty() && stack_.back().value.is_array()) {
+            ++stack_.back().elements;
+        }
+    }
+    bool Open(json value) {
+        if (stack_.size() >= kMaxNesting) {
+            throw TooDeep{};
+        }
+        Begin();
+        stack_.push_back(Frame{std::move(value)});
         return true;
     }
-    bool Close(json::parse_event_t event) {
-        watch_(0, event, stack_.back().value);
+    bool Close() {
         json value = std::move(stack_.back().value);
         stack_.pop_back();
         return Put(std::move(value));
     }
     bool Add(json value) {
-        watch_(0, json::parse_event_t::value, value);
+        Begin();
         return Put(std::move(value));
+    }
+    // Whether the innermost frame is the top-level "assets" array.
+    bool InAssets() const {
+        return stack_.size() == 2 && stack_[0].value.is_object() && stack_[0].has_key &&
+               stack_[0].slot->first == kAssetsKey && stack_[1].value.is_array();
+    }
+    // The asset being read, when the parser is inside top-level "assets"[i].
+    std::optional<std::size_t> CurrentAsset() const {
+        if (stack_.size() >= 3 && stack_[0].value.is_object() && stack_[0].has_key &&
+            stack_[0].slot->first == kAssetsKey && stack_[1].value.is_array() &&
+            stack_[1].elements > 0) {
+            return stack_[1].elements - 1;
+        }
+        return std::nullopt;
     }
     // Puts a complete value where it belongs: into its parent, to on_asset, or as the root.
     bool Put(json value) {
         if (stack_.empty()) {
             root_ = std::move(value);
-            return true;
-        }
-        Frame& parent = stack_.back();
-        if (parent.value.is_object()) {
-            parent.value[parent.key] = std::move(value);
-        } else if (stack_.size() == 2 && stack_[0].key == kAssetsKey) {
-            on_asset_(assets_++, value);
+        } else if (stack_.back().value.is_object()) {
+            stack_.back().slot->second = std::move(value);
+        } else if (InAssets()) {
+            on_asset_(stack_.back().elements - 1, value);
         } else {
-            parent.value.push_back(std::move(value));
+            stack_.back().value.push_back(std::move(value));
         }
         return true;
     }
 
-    ParseWatch& watch_;
     AssetSink on_asset_;
     std::vector<Frame> stack_;
     json root_;
-    std::size_t assets_ = 0;
+    std::vector<KeyPlace> duplicates_;
     std::optional<std::size_t> error_position_;
     int error_id_ = 0;
     std::string error_text_;
@@ -460,6 +424,18 @@ void ReadDataSet(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     ReadDataSetKey(root, kMemberCode, faults, &row->member_code);
 }
 
+// The asset field's name as messages show it, made once (it is wanted for every value read).
+const std::string& QuotedFieldName(std::size_t index) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> quoted;
+        for (const AssetField& field : hostlib::AssetFields()) {
+            quoted.push_back(Quoted(field.name));
+        }
+        return quoted;
+    }();
+    return names[index];
+}
+
 void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
     for (const auto& [key, value] : asset.items()) {
         if (hostlib::FindAssetField(key) == nullptr) {
@@ -470,7 +446,7 @@ void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::A
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto it = asset.find(fields[i].name);
         if (it != asset.end()) {
-            ReadValue(*it, fields[i], place, Quoted(fields[i].name), faults, &row->values[i]);
+            ReadValue(*it, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
         }
     }
 }
@@ -597,14 +573,14 @@ template <typename Parse>
 ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
     Faults faults(source);
     Faults asset_faults(source);
-    ParseWatch watch;
     DataSetFile file;
     std::size_t duplicates_seen = 0;
     std::vector<std::pair<Place, std::string>> duplicates;
+    DocumentBuilder* reading = nullptr;
     // The duplicate keys found so far, named by their asset when they lie in one.
     const auto take_duplicates = [&](const json* asset, std::size_t index) {
-        for (; duplicates_seen < watch.duplicates().size(); ++duplicates_seen) {
-            const ParseWatch::KeyPlace& duplicate = watch.duplicates()[duplicates_seen];
+        for (; duplicates_seen < reading->duplicates().size(); ++duplicates_seen) {
+            const DocumentBuilder::KeyPlace& duplicate = reading->duplicates()[duplicates_seen];
             Place place;
             if (duplicate.asset) {
                 place = asset != nullptr && *duplicate.asset == index ? AssetPlace(index, *asset)
@@ -613,24 +589,25 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
             duplicates.emplace_back(std::move(place), duplicate.key);
         }
     };
-    DocumentBuilder builder(watch, [&](std::size_t index, const json& asset) {
+    DocumentBuilder builder([&](std::size_t index, const json& asset) {
         take_duplicates(&asset, index);
         ReadAssetElement(index, asset, &asset_faults, &file.assets);
     });
+    reading = &builder;
     bool parsed = false;
     try {
         parsed = parse(&builder);
-    } catch (const ParseWatch::TooDeep&) {
-        const ParseWatch::KeyPlace at = watch.Position();
+    } catch (const DocumentBuilder::TooDeep&) {
+        const DocumentBuilder::KeyPlace at = builder.Position();
         faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
-                   "values nested more than " + std::to_string(ParseWatch::kMaxNesting) +
+                   "values nested more than " + std::to_string(DocumentBuilder::kMaxNesting) +
                        " levels deep; a data-set file nests three");
         return {std::nullopt, faults.Take()};
     }
     if (!parsed) {
         if (builder.error_id() == 406) {
             // A number beyond the range of a double (1e400), named where the parser stood.
-            const ParseWatch::KeyPlace at = watch.Position();
+            const DocumentBuilder::KeyPlace at = builder.Position();
             const std::string_view what = builder.error_text();
             const auto open = what.find('\'');
             const std::string number =
