@@ -184,13 +184,15 @@ int main(int argc, char** argv) {
         if (!IsWindowCall(text)) {
             return true;  // dropped unseen
         }
-        if (lines == kMaxLines) {
-            std::fprintf(stderr, "kavhost: more than %d messages; the rest is dropped\n",
-                         kMaxLines);
-        }
-        if (lines++ >= kMaxLines) {
+        if (lines >= kMaxLines) {
+            if (lines == kMaxLines) {
+                std::fprintf(stderr, "kavhost: more than %d messages; the rest is dropped\n",
+                             kMaxLines);
+                ++lines;
+            }
             return false;
         }
+        ++lines;
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
