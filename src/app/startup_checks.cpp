@@ -36,11 +36,27 @@ int CheckSystemDate(std::optional<int> local_year, platform::Hwnd owner) {
                 platform::kMbOkInformation);
 }
 
-int CreateMarker(std::string_view name, platform::NamedMarker& slot, platform::Hwnd owner) {
+namespace {
+
+// Takes the marker into slot when slot is null; fails with held_message when another holder
+// has it, with the shared-memory message when it cannot be made.
+int TakeMarker(std::string_view name, std::string_view held_message, platform::NamedMarker& slot,
+               platform::Hwnd owner) {
+    platform::MarkerRefusal refusal = platform::MarkerRefusal::None;
     if (!slot) {
-        slot = platform::NamedMarker::Create(name);
+        slot = platform::NamedMarker::Create(name, &refusal);
     }
-    return slot ? 1 : Fail(owner, kMsgSharedMemory);
+    if (slot) {
+        return 1;
+    }
+    return Fail(owner,
+                refusal == platform::MarkerRefusal::HeldAlready ? held_message : kMsgSharedMemory);
+}
+
+}  // namespace
+
+int CreateMarker(std::string_view name, platform::NamedMarker& slot, platform::Hwnd owner) {
+    return TakeMarker(name, kMsgSharedMemory, slot, owner);
 }
 
 int CheckMarker(std::string_view name, std::string_view running_message,
@@ -48,7 +64,9 @@ int CheckMarker(std::string_view name, std::string_view running_message,
     if (platform::NamedMarker::Open(name)) {
         return Fail(owner, running_message);
     }
-    return CreateMarker(name, slot, owner);
+    // Taking the marker is the real test: a program that took it since the look above is
+    // running as surely as one seen there.
+    return TakeMarker(name, running_message, slot, owner);
 }
 
 int CheckMemory(std::optional<std::uint64_t> available, platform::Hwnd owner) {

@@ -46,7 +46,8 @@ int CheckSystemDate(std::optional<int> local_year, platform::Hwnd owner);
 
 // A marker step: fails with running_message when a marker of that name is held already
 // (by anyone, this process included); otherwise takes it into slot, unless slot already
-// holds one, and fails with the shared-memory message when it cannot be had.
+// holds one. Fails with running_message too when another program takes it first (two started
+// at the same moment), and with the shared-memory message when it cannot be had otherwise.
 int CheckMarker(std::string_view name, std::string_view running_message,
                 platform::NamedMarker& slot, platform::Hwnd owner);
 // The creation half alone: takes the marker into slot when slot is null. 1 when slot holds

@@ -668,6 +668,23 @@ DbStatus AccountingDb::RemoveDataSet(std::string_view data_id) {
     return {};
 }
 
+DbStatus AccountingDb::CountAssets(std::string_view data_id, std::int64_t* out) const {
+    Statement stmt;
+    if (stmt.Prepare(db_,
+                     "SELECT (SELECT COUNT(*) FROM assets WHERE set_id = data_sets.id)"
+                     " FROM data_sets WHERE data_id = ?1") != SQLITE_OK) {
+        return SqlFailure(db_, "cannot count the assets");
+    }
+    BindText(stmt.get(), 1, data_id);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        *out = sqlite3_column_int64(stmt.get(), 0);
+        return {};
+    }
+    return rc == SQLITE_DONE ? DbStatus::Fail(kJetNotFound, "no data set " + std::string(data_id))
+                             : SqlFailure(db_, "cannot count the assets");
+}
+
 DbStatus AccountingDb::LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const {
     out->clear();
     std::vector<PackedAsset> batch;

@@ -162,6 +162,9 @@ public:
     // kJetNotFound when there is none.
     DbStatus RemoveDataSet(std::string_view data_id);
 
+    // The number of the data set's assets, counted by the database; kJetNotFound when there is
+    // no data set of that key.
+    DbStatus CountAssets(std::string_view data_id, std::int64_t* out) const;
     // The data set's assets in sequence order (for export).
     DbStatus LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const;
 

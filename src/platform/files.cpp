@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -375,6 +376,39 @@ std::string TempDirectory() {
         dir.pop_back();
     }
     return dir;
+}
+
+namespace {
+
+// A folder (not a link to one) owned by this user that no one else may read, write or enter.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// base/name, made 0700 when missing; nullopt unless it is private.
+std::optional<std::string> PrivateFolderIn(const std::string& base, const std::string& name) {
+    const std::string path = JoinPath(base, name);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    return IsPrivateFolder(path) ? std::optional<std::string>(path) : std::nullopt;
+}
+
+}  // namespace
+
+void IgnoreWriteSignals() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<std::string> PrivateRuntimeFolder() {
+    const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");
+    if (runtime && runtime->front() == kPathSeparator && IsPrivateFolder(*runtime)) {
+        return PrivateFolderIn(*runtime, "kavhjn");
+    }
+    return PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()));
 }
 
 }  // namespace platform

@@ -84,4 +84,16 @@ std::string HomeDirectory();
 // The system's temporary folder: $TMPDIR, else /tmp, without a trailing separator.
 std::string TempDirectory();
 
+// Makes a write beyond the process's file-size limit, and a write to a pipe nobody reads any
+// more, fail with an error (as a full disk does) instead of ending the process: the program
+// then cleans up and reports the failure. Called once at the start of a program.
+void IgnoreWriteSignals();
+
+// The user's private folder for markers and windows, which no other user may enter:
+// "kavhjn" in $XDG_RUNTIME_DIR when that is a folder of this user closed to others, else
+// "kavhjn-<uid>" in the temporary folder. Made (mode 0700) when missing. nullopt when it cannot
+// be made, or when what is there is no folder of this user's alone (another owner, a mode that
+// lets others in, a link): it is then left as it is and never used.
+std::optional<std::string> PrivateRuntimeFolder();
+
 }  // namespace platform

@@ -6,10 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -17,25 +21,40 @@ namespace {
 
 // How long a sender waits for room in a window's queue before giving up.
 constexpr int kSendTimeoutSeconds = 2;
-// Datagrams longer than this are cut; the texts the calls send are far shorter.
+// Datagrams longer than this are dropped; the texts the calls send are far shorter.
 constexpr std::size_t kMaxDatagram = 4096;
 
-// The abstract address of a name, and the length to pass with it.
-struct AbstractAddress {
+// The socket file of a handle's window and its address.
+struct WindowAddress {
+    std::string path;
     sockaddr_un addr{};
-    socklen_t length = 0;
 };
 
-std::optional<AbstractAddress> MakeAddress(const std::string& name) {
-    AbstractAddress address;
-    address.addr.sun_family = AF_UNIX;
-    if (name.size() + 1 > sizeof(address.addr.sun_path)) {
+std::optional<WindowAddress> AddressOf(Hwnd hwnd) {
+    if (hwnd <= 0) {
         return std::nullopt;
     }
-    // sun_path[0] stays NUL: the abstract namespace, which vanishes with its holder.
-    std::memcpy(address.addr.sun_path + 1, name.data(), name.size());
-    address.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const std::optional<std::string> folder = PrivateRuntimeFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    WindowAddress address;
+    address.path = JoinPath(*folder, "window-" + std::to_string(hwnd));
+    address.addr.sun_family = AF_UNIX;
+    if (address.path.size() + 1 > sizeof(address.addr.sun_path)) {
+        return std::nullopt;  // a runtime folder too deep for a socket name
+    }
+    std::memcpy(address.addr.sun_path, address.path.c_str(), address.path.size() + 1);
     return address;
+}
+
+const sockaddr* Raw(const WindowAddress& address) {
+    return reinterpret_cast<const sockaddr*>(&address.addr);
+}
+
+// The lock that makes one process the holder of a handle.
+std::string HoldName(Hwnd hwnd) {
+    return "window-" + std::to_string(hwnd);
 }
 
 // Closes a descriptor at the end of a scope.
@@ -56,10 +75,7 @@ private:
 
 // Sends one datagram to the window; 1 when it was queued there, 0 otherwise.
 int SendToWindow(Hwnd hwnd, const std::string& text) {
-    if (hwnd <= 0) {
-        return 0;
-    }
-    const auto address = MakeAddress(HostWindowSocketName(hwnd));
+    const auto address = AddressOf(hwnd);
     if (!address) {
         return 0;
     }
@@ -70,8 +86,8 @@ int SendToWindow(Hwnd hwnd, const std::string& text) {
     FdCloser closer(fd);
     timeval timeout{kSendTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->length) != 0) {
-        return 0;  // no such window
+    if (::connect(fd, Raw(*address), sizeof address->addr) != 0) {
+        return 0;  // no such window, or one left behind by a holder that ended
     }
     ssize_t sent;
     do {
@@ -80,11 +96,20 @@ int SendToWindow(Hwnd hwnd, const std::string& text) {
     return sent == static_cast<ssize_t>(text.size()) ? 1 : 0;
 }
 
-}  // namespace
-
-std::string HostWindowSocketName(Hwnd hwnd) {
-    return "kavhost-" + std::to_string(::getuid()) + "-" + std::to_string(hwnd);
+// The sender's user id of a received message; nullopt when the kernel gave none.
+std::optional<uid_t> SenderUid(msghdr& message) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials{};
+            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
+            return credentials.uid;
+        }
+    }
+    return std::nullopt;
 }
+
+}  // namespace
 
 int EnableWindow(Hwnd hwnd, int enable) {
     return SendToWindow(hwnd, enable != 0 ? "enable" : "disable");
@@ -100,65 +125,101 @@ int PostMessageA(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
 }
 
 std::optional<HostWindowEndpoint> HostWindowEndpoint::Bind(Hwnd hwnd) {
-    if (hwnd <= 0) {
-        return std::nullopt;
-    }
-    const auto address = MakeAddress(HostWindowSocketName(hwnd));
+    const auto address = AddressOf(hwnd);
     if (!address) {
         return std::nullopt;
+    }
+    NamedMarker hold = NamedMarker::Create(HoldName(hwnd));
+    if (!hold) {
+        return std::nullopt;  // a live window has the handle
     }
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return std::nullopt;
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->length) != 0) {
+    // Holding the handle's lock, a socket file there is one whose holder ended.
+    ::unlink(address->path.c_str());
+    const int on = 1;
+    if (::bind(fd, Raw(*address), sizeof address->addr) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
         ::close(fd);
         return std::nullopt;
     }
-    return HostWindowEndpoint(hwnd, fd);
+    return HostWindowEndpoint(hwnd, std::move(hold), address->path, fd);
 }
 
+HostWindowEndpoint::HostWindowEndpoint(Hwnd hwnd, NamedMarker hold, std::string path, int fd)
+    : hwnd_(hwnd), hold_(std::move(hold)), path_(std::move(path)), fd_(fd) {}
+
 HostWindowEndpoint::HostWindowEndpoint(HostWindowEndpoint&& other) noexcept
-    : hwnd_(std::exchange(other.hwnd_, kNoWindow)), fd_(std::exchange(other.fd_, -1)) {}
+    : hwnd_(std::exchange(other.hwnd_, kNoWindow)),
+      hold_(std::move(other.hold_)),
+      path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 HostWindowEndpoint& HostWindowEndpoint::operator=(HostWindowEndpoint&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        Close();
         hwnd_ = std::exchange(other.hwnd_, kNoWindow);
+        hold_ = std::move(other.hold_);
+        path_ = std::move(other.path_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
 HostWindowEndpoint::~HostWindowEndpoint() {
+    Close();
+}
+
+void HostWindowEndpoint::Close() {
     if (fd_ >= 0) {
+        ::unlink(path_.c_str());  // still holding the handle: the file is ours
         ::close(fd_);
+        fd_ = -1;
     }
+    hold_.Close();
 }
 
 std::optional<std::string> HostWindowEndpoint::Receive(int timeout_ms) {
     if (fd_ < 0) {
         return std::nullopt;
     }
-    pollfd waiting{fd_, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&waiting, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) {
-        return std::nullopt;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd waiting{fd_, POLLIN, 0};
+        const int ready =
+            ::poll(&waiting, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return std::nullopt;
+        }
+        char buffer[kMaxDatagram];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        const bool whole = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+        if (whole && SenderUid(message) == ::getuid()) {
+            return std::string(buffer, static_cast<std::size_t>(n));
+        }
+        // Another user's datagram, or an overlong one: dropped, and the wait goes on.
     }
-    char buffer[kMaxDatagram];
-    ssize_t n;
-    do {
-        n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 }  // namespace platform

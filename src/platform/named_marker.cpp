@@ -1,75 +1,103 @@
 #include "platform/named_marker.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace platform {
 
 namespace {
 
-// Longest marker name accepted; with the prefix it stays well inside sun_path.
+// Longest marker name accepted.
 constexpr std::size_t kMaxNameBytes = 80;
 
-struct MarkerAddress {
-    sockaddr_un addr{};
-    socklen_t length = 0;
-};
-
-// The abstract address of the marker name for this user; nullopt for an unusable name.
-std::optional<MarkerAddress> AddressOf(std::string_view name) {
-    if (name.empty() || name.size() > kMaxNameBytes || name.find('\0') != std::string_view::npos) {
+// The lock file of the marker name; nullopt for an unusable name or no private folder.
+std::optional<std::string> MarkerPath(std::string_view name) {
+    if (name.empty() || name.size() > kMaxNameBytes ||
+        name.find_first_of(std::string_view("\0/", 2)) != std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string full = "kavmarker-" + std::to_string(::getuid()) + "-" + std::string(name);
-    MarkerAddress address;
-    address.addr.sun_family = AF_UNIX;
-    // sun_path[0] stays NUL: the abstract namespace, released by the kernel with the socket.
-    std::memcpy(address.addr.sun_path + 1, full.data(), full.size());
-    address.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + full.size());
-    return address;
+    const std::optional<std::string> folder = PrivateRuntimeFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return JoinPath(*folder, "marker-" + std::string(name));
+}
+
+// A lock on the whole file. Open file description locks: they belong to the open file, not
+// the process, so a second Create in the same process is refused as in another one.
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// Opens the marker's file: a plain file of this user, never through a link.
+int OpenMarkerFile(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
 bool NamedMarker::Open(std::string_view name) {
-    const auto address = AddressOf(name);
-    if (!address) {
+    const auto path = MarkerPath(name);
+    if (!path) {
         return false;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenMarkerFile(*path, O_RDONLY);
     if (fd < 0) {
-        return false;
+        return false;  // never made: nobody holds it
     }
-    // Connecting a datagram socket only looks the name up; the holder sees nothing.
-    const int result =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->length);
-    const int error = errno;
+    // Asks who would block a write lock without taking any lock itself.
+    struct flock lock = WholeFile(F_WRLCK);
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
-    // EPROTOTYPE: the name is held, by a socket of another type.
-    return result == 0 || error == EPROTOTYPE;
+    return held;
 }
 
-NamedMarker NamedMarker::Create(std::string_view name) {
-    const auto address = AddressOf(name);
-    if (!address) {
+NamedMarker NamedMarker::Create(std::string_view name, MarkerRefusal* refusal) {
+    MarkerRefusal ignored;
+    MarkerRefusal& why = refusal ? *refusal : ignored;
+    why = MarkerRefusal::Unavailable;
+    const auto path = MarkerPath(name);
+    if (!path) {
         return NamedMarker();
     }
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenMarkerFile(*path, O_RDWR | O_CREAT);
     if (fd < 0) {
         return NamedMarker();
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address->addr), address->length) != 0) {
-        ::close(fd);  // EADDRINUSE: someone holds it already
+    struct flock lock = WholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EAGAIN || error == EACCES) {
+            why = MarkerRefusal::HeldAlready;
+        }
         return NamedMarker();
     }
+    why = MarkerRefusal::None;
     return NamedMarker(fd);
 }
 

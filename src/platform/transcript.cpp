@@ -389,10 +389,17 @@ std::string SaveFileAnswerWord(const SaveFileAnswer& answer) {
 }
 
 Transcript Transcript::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Not waiting in the open: a pipe without a reader is refused at once (ENXIO), not waited
+    // for. Writes then block as usual.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        throw UiScriptError("cannot open the transcript file " + path);
+        const bool no_reader = errno == ENXIO;
+        throw UiScriptError("cannot open the transcript file " + path +
+                            (no_reader ? " (a pipe that nobody reads)" : ""));
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return Transcript(fd);
 }
 

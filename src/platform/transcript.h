@@ -4,8 +4,9 @@
 // crash leaves only whole lines. Only what the user is shown goes in; nothing secret is ever
 // shown, so nothing secret reaches the file — keep it so when adding interaction kinds.
 //
-// Errors: Transcript::Open throws UiScriptError when the file cannot be opened for appending;
-// Append answers false when a line could not be written whole.
+// Errors: Transcript::Open throws UiScriptError when the file cannot be opened for appending,
+// also at once for a pipe that nobody reads; Append answers false when a line could not be
+// written whole (a pipe whose reader has gone too, once write signals are ignored).
 #pragma once
 
 #include <cstddef>

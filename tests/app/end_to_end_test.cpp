@@ -3,8 +3,8 @@
 // from the sample data sets. What the launching window receives, the result code, the messages
 // of the transcript; start-up failures in a changed copy of the program folder.
 //
-// The runs hold the program's real markers, so runs of these tests take a lock file in turn
-// (ctest may start several test processes at once).
+// Each test has a runtime folder of its own, so its runs' markers and host windows are apart
+// from those of every other run on the machine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_lock.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/named_marker.h"
+#include "support/private_runtime.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -162,7 +162,7 @@ protected:
         return copy;
     }
 
-    testing_support::RunLock lock_;
+    testing_support::PrivateRuntime runtime_;
     TempDir dir_;
     std::string db_ = dir_.File("books.db");
     std::string docs_ = dir_.File("docs");

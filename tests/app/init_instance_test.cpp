@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/kavhjn_g_app.h"
-#include "app/run_lock.h"
 #include "app/startup_checks.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/named_marker.h"
 #include "support/fake_ui.h"
+#include "support/private_runtime.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
          MbIcon::Exclamation},
         {"no drive query", 2024, 1ull << 30, std::nullopt, app::kMsgNoMemory, MbIcon::Exclamation},
     };
-    testing_support::RunLock lock;
+    testing_support::PrivateRuntime runtime;
     const std::string start_dir = platform::CurrentDirectory();
     constexpr platform::Hwnd kWindow = 515151;
     std::optional<platform::HostWindowEndpoint> window =

@@ -2,7 +2,10 @@
 // boundary, each message and its icon, and the order of the program-file checks.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "app/startup_checks.h"
 #include "support/fake_ui.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -314,12 +318,17 @@ TEST(ProgramFiles, NamesInOrderByEdition) {
     }
 }
 
-// Marker names of this test process only, so that a real run elsewhere is not disturbed.
+// Marker names of this test process only (the runtime folder is the test's own, too).
 std::string TestMarkerName(const char* what) {
     return std::string("kavtest-") + std::to_string(::getpid()) + "-" + what;
 }
 
-TEST(Markers, SecondHolderIsRefusedAndTheFirstKeepsIt) {
+class Markers : public testing::Test {
+protected:
+    testing_support::PrivateRuntime runtime_;
+};
+
+TEST_F(Markers, SecondHolderIsRefusedAndTheFirstKeepsIt) {
     const std::string name = TestMarkerName("run");
     platform::NamedMarker first;
     {
@@ -339,7 +348,57 @@ TEST(Markers, SecondHolderIsRefusedAndTheFirstKeepsIt) {
     EXPECT_FALSE(platform::NamedMarker::Open(name));
 }
 
-TEST(Markers, CreationFailureShowsTheSharedMemoryMessage) {
+// Starts at the same moment: each one that does not get the marker is told that the program
+// runs already, never that the marker could not be made.
+TEST_F(Markers, StartsAtTheSameMomentRefuseAllButOneAsADoubleStart) {
+    const std::string name = TestMarkerName("race");
+    constexpr int kStarts = 16;
+    for (int round = 0; round < 20; ++round) {
+        int go[2];
+        int told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        std::vector<pid_t> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                char start = 0;
+                (void)!::read(go[0], &start, 1);  // all wait here, then start at once
+                ScopedFakeUi ui;
+                platform::NamedMarker slot;
+                const int passed = app::CheckMarker(name, app::kMsgAlreadyRunning, slot, kOwner);
+                const std::vector<std::string> texts = ui->MessageTexts();
+                const char what = passed == 1 && texts.empty() ? 'y'
+                                  : texts == std::vector<std::string>{app::kMsgAlreadyRunning}
+                                      ? 'r'
+                                      : '?';
+                (void)!::write(told[1], &what, 1);
+                ::usleep(200000);  // keeps the marker while the others start
+                ::_exit(0);
+            }
+            starts.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(told[1]);
+        ::close(go[1]);
+        std::string answers;
+        char what = 0;
+        while (::read(told[0], &what, 1) == 1) {
+            answers += what;
+        }
+        ::close(told[0]);
+        for (const pid_t child : starts) {
+            ::waitpid(child, nullptr, 0);
+        }
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(kStarts));
+        ASSERT_EQ(std::count(answers.begin(), answers.end(), 'y'), 1) << answers;
+        ASSERT_EQ(std::count(answers.begin(), answers.end(), 'r'), kStarts - 1) << answers;
+    }
+}
+
+TEST_F(Markers, CreationFailureShowsTheSharedMemoryMessage) {
     ScopedFakeUi ui;
     platform::NamedMarker slot;
     // A name too long for a marker cannot be had.

@@ -42,52 +42,6 @@ std::vector<std::string> RefusedPathAnswers(const std::string& data_id) {
     return {"select " + data_id, "execute", "ok", "cancel"};
 }
 
-namespace {
-
-// The parent of a process, -1 when it is gone.
-pid_t ParentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) {
-        return -1;
-    }
-    char state = 0;
-    int parent = -1;
-    return std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-// Whether pid is a child or grandchild of this process.
-bool IsOwnDescendant(pid_t pid) {
-    const pid_t parent = ParentOf(pid);
-    return parent == ::getpid() || (parent > 0 && ParentOf(parent) == ::getpid());
-}
-
-}  // namespace
-
-bool WaitForForeignRuns(std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        bool found = false;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string pid = entry.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos) {
-                continue;
-            }
-            std::string comm;
-            std::ifstream(entry.path() / "comm") >> comm;
-            found = found || (comm == "kavhjn_g" && !IsOwnDescendant(std::stoi(pid)));
-        }
-        if (!found) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 // --- Child ----------------------------------------------------------------------------------
 
 Child::Child(Child&& other) noexcept
@@ -342,8 +296,6 @@ Child FaultTest::StartHost(const std::vector<std::string>& answers,
                            const std::vector<std::string>& options) {
     std::vector<std::string> argv = {prog_ + "/DA12.EXE"};
     argv.insert(argv.end(), options.begin(), options.end());
-    EXPECT_TRUE(WaitForForeignRuns(std::chrono::seconds(300)))
-        << "another component has been running for minutes";
     return StartRun(argv, answers);
 }
 

@@ -2,9 +2,10 @@
 // stand-in (DA12.EXE) as a child process that the test can watch, time out and kill, with the
 // script backend and every file it touches in a temporary folder.
 //
-// The runs hold the program's machine-wide markers, so every fixture takes the run lock of the
-// end-to-end tests for its lifetime. Children are started with fork and exec (not a shell), so
-// the test knows the pids of the host stand-in and of the component it starts.
+// Every fixture has a runtime folder of its own, so its runs' markers and host windows never
+// meet those of a component running elsewhere on the machine. Children are started with fork
+// and exec (not a shell), so the test knows the pids of the host stand-in and of the component
+// it starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_lock.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace faults {
@@ -47,11 +48,6 @@ std::vector<std::string> StartFailureAnswers();
 // The answers of a run whose conditions dialog refuses the (fixed) output path: its message,
 // then the dialog is cancelled.
 std::vector<std::string> RefusedPathAnswers(const std::string& data_id = "K1");
-
-// Waits up to timeout until no component of another test or tool runs (a process named
-// kavhjn_g that is no child of this test: the bench, say, runs without the run lock). True
-// when none is left.
-bool WaitForForeignRuns(std::chrono::seconds timeout);
 
 // A started child: the host stand-in (or another program) with its output in files.
 class Child {
@@ -114,7 +110,7 @@ bool IsCompleteDocument(const std::string& bytes, std::string* why = nullptr);
 // The value of the first leaf <tag>…</tag> of the document, nullopt when there is none.
 std::optional<std::string> LeafText(const std::string& document, const std::string& tag);
 
-// The fixture of the run tests: the lock, a temporary folder and the paths of one run.
+// The fixture of the run tests: its runtime folder, a temporary folder and the paths of one run.
 class FaultTest : public testing::Test {
 protected:
     FaultTest();
@@ -124,11 +120,10 @@ protected:
     std::vector<std::string> RunEnvironment(const std::vector<std::string>& answers);
 
     // Starts the host stand-in of the program folder with the options (its argv after the
-    // program) and the answers; the run's output goes to files of the test's folder. Waits
-    // first for components of others to end (see WaitForForeignRuns).
+    // program) and the answers; the run's output goes to files of the test's folder.
     Child StartHost(const std::vector<std::string>& answers,
                     const std::vector<std::string>& options = {});
-    // Starts any program with the answers (e.g. the component itself), not waiting for others.
+    // Starts any program with the answers (e.g. the component itself).
     Child StartProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& answers);
     // Starts argv with the run environment, its files named after run_name_.
@@ -148,7 +143,7 @@ protected:
     // A copy of the program folder to change; later runs use it.
     std::string CopyProgramFolder();
 
-    testing_support::RunLock lock_;
+    testing_support::PrivateRuntime runtime_;
     testing_support::TempDir dir_;
     std::string prog_ = kProg;  // the program folder runs use
     std::string db_;

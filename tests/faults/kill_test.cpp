@@ -116,9 +116,7 @@ TEST_F(KillTest, TargetIsTheOldFileOrACompleteDocumentAfterEveryKill) {
             ++left_behind;
         }
         (changed ? replaced : kept) += 1;
-        // The killed component held the markers; they went with it (a component of someone
-        // else, the bench say, is waited for first).
-        WaitForForeignRuns(std::chrono::seconds(300));
+        // The killed component held the markers; they went with it.
         EXPECT_FALSE(platform::NamedMarker::Open("OfficeCheckKav")) << when;
         EXPECT_FALSE(platform::NamedMarker::Open("VorlaneYM10")) << when;
         if (changed) {

@@ -1,5 +1,6 @@
 // Two components started at once: the second is refused by the single-run marker and the
-// first finishes normally; a killed component leaves no marker behind.
+// first finishes normally; a killed component leaves no marker behind; a component running
+// elsewhere on the machine (its own runtime folder) does not disturb the test's runs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -65,6 +66,25 @@ TEST_F(MarkerTest, KilledComponentLeavesNoMarker) {
     const RunResult next = Host(RunAnswers({}), {"--path", dir_.File("next.xml")});
     EXPECT_EQ(next.Code(), 0) << next.err;
     EXPECT_TRUE(IsCompleteDocument(Bytes(dir_.File("next.xml"))));
+}
+
+TEST_F(MarkerTest, AComponentElsewhereOnTheMachineDoesNotDisturbTheRun) {
+    testing_support::TempDir elsewhere;
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + elsewhere.path()};
+    Child run_marker = Child::Start({KAV_HOSTILE, "take", "OfficeCheckKav"}, env,
+                                    dir_.File("a.out"), dir_.File("a.err"));
+    Child host_marker = Child::Start({KAV_HOSTILE, "take", "VorlaneYM10"}, env, dir_.File("b.out"),
+                                     dir_.File("b.err"));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((Bytes(dir_.File("a.out")).empty() || Bytes(dir_.File("b.out")).empty()) &&
+           std::chrono::steady_clock::now() < give_up) {
+        run_marker.Wait(milliseconds(5));
+    }
+    ASSERT_EQ(Bytes(dir_.File("a.out")) + Bytes(dir_.File("b.out")), "held\nheld\n");
+
+    const RunResult run = Host(RunAnswers({}), {"--path", dir_.File("out.xml")});
+    EXPECT_EQ(run.Code(), 0) << run.err;
+    EXPECT_TRUE(run.Messages().empty());
 }
 
 }  // namespace

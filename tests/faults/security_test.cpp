@@ -3,6 +3,7 @@
 // from data stays in its folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -1,6 +1,13 @@
-// Window calls on a handle: the datagram each sends, in order, and the quiet failure for a
-// window nobody holds or one that stopped reading.
+// Window calls on a handle: the datagram each sends, in order, the quiet failure for a window
+// nobody holds or one that stopped reading, a handle freed by a killed holder, and the window
+// deaf to other users.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,13 +18,14 @@
 #include <string>
 
 #include "platform/host_window.h"
+#include "support/private_runtime.h"
 
 namespace {
 
 using platform::HostWindowEndpoint;
 using platform::Hwnd;
 
-// A window under a handle no other test process is likely to use.
+// A window under a handle not yet used in the test's runtime folder.
 HostWindowEndpoint FreshWindow() {
     std::random_device seed;
     std::uniform_int_distribution<Hwnd> handles(1, std::numeric_limits<Hwnd>::max());
@@ -28,7 +36,12 @@ HostWindowEndpoint FreshWindow() {
     }
 }
 
-TEST(HostWindow, EachCallSendsItsTextInOrder) {
+class HostWindowTest : public testing::Test {
+protected:
+    testing_support::PrivateRuntime runtime_;
+};
+
+TEST_F(HostWindowTest, EachCallSendsItsTextInOrder) {
     HostWindowEndpoint window = FreshWindow();
     const Hwnd h = window.hwnd();
     struct Case {
@@ -59,7 +72,7 @@ TEST(HostWindow, EachCallSendsItsTextInOrder) {
     EXPECT_FALSE(window.Receive(0)) << "one datagram per call";
 }
 
-TEST(HostWindow, CallsOnAWindowNobodyHoldsFailQuietly) {
+TEST_F(HostWindowTest, CallsOnAWindowNobodyHoldsFailQuietly) {
     Hwnd gone;
     {
         HostWindowEndpoint window = FreshWindow();
@@ -73,7 +86,7 @@ TEST(HostWindow, CallsOnAWindowNobodyHoldsFailQuietly) {
     }
 }
 
-TEST(HostWindow, AHandleHasOneHolderAndIsFreeAgainWhenItCloses) {
+TEST_F(HostWindowTest, AHandleHasOneHolderAndIsFreeAgainWhenItCloses) {
     std::optional<HostWindowEndpoint> first = FreshWindow();
     const Hwnd h = first->hwnd();
     EXPECT_FALSE(HostWindowEndpoint::Bind(h));
@@ -83,11 +96,75 @@ TEST(HostWindow, AHandleHasOneHolderAndIsFreeAgainWhenItCloses) {
     ASSERT_TRUE(again);
     EXPECT_EQ(platform::SetForegroundWindow(h), 1);
     EXPECT_EQ(again->Receive(1000).value_or(""), "foreground");
-    EXPECT_NE(platform::HostWindowSocketName(h).find("-" + std::to_string(h)), std::string::npos);
+}
+
+// A holder killed while it has the window leaves its socket file; the handle is free again.
+TEST_F(HostWindowTest, AHandleOfAKilledHolderIsFreeAgain) {
+    const Hwnd h = FreshWindow().hwnd();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto window = HostWindowEndpoint::Bind(h);
+        const char bound = window ? 'y' : 'n';
+        (void)!::write(ready[1], &bound, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    char bound = 0;
+    ASSERT_EQ(::read(ready[0], &bound, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(bound, 'y');
+    EXPECT_FALSE(HostWindowEndpoint::Bind(h)) << "held by the child";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::SetForegroundWindow(h), 0) << "the socket left behind is stale";
+    auto again = HostWindowEndpoint::Bind(h);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(platform::EnableWindow(h, 1), 1);
+    EXPECT_EQ(again->Receive(1000).value_or(""), "enable");
+}
+
+// A process of another user that holds a socket connected to the window (handed to it, say)
+// still cannot make the window hear it; the window's own user can.
+TEST_F(HostWindowTest, ADatagramOfAnotherUserIsDropped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    HostWindowEndpoint window = FreshWindow();
+    const std::string path = runtime_.path() + "/kavhjn/window-" + std::to_string(window.hwnd());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(10);
+        }
+        const char forged[] = "post 33000 1 0";
+        ::_exit(::send(fd, forged, sizeof forged - 1, 0) == sizeof forged - 1 ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10 setuid failed, 11 send failed";
+    const char mine[] = "foreground";
+    ASSERT_EQ(::send(fd, mine, sizeof mine - 1, 0), static_cast<ssize_t>(sizeof mine - 1));
+    ::close(fd);
+    EXPECT_EQ(window.Receive(1000).value_or("<nothing>"), "foreground");
+    EXPECT_FALSE(window.Receive(0));
 }
 
 // A launcher that stopped reading must not hang the program at its end.
-TEST(HostWindow, AWindowThatStopsReadingMakesTheCallFailInBoundedTime) {
+TEST_F(HostWindowTest, AWindowThatStopsReadingMakesTheCallFailInBoundedTime) {
     HostWindowEndpoint window = FreshWindow();
     const auto start = std::chrono::steady_clock::now();
     int delivered = 0;

@@ -1,34 +1,46 @@
 // Named markers: held until closed, refused to a second holder, gone when the holder ends
-// (also by SIGKILL), and private to the user.
+// (also by SIGKILL), one holder of many that try at once, and private to the user.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/named_marker.h"
+#include "support/private_runtime.h"
 
 namespace {
 
+using platform::MarkerRefusal;
 using platform::NamedMarker;
 
-// A name of this test process only, so that parallel test runs and a running program with
-// the real names are not disturbed.
+// A name of this test process only (the runtime folder is the test's own, too).
 std::string TestName(const char* base) {
     return std::string(base) + "-t" + std::to_string(::getpid());
 }
 
-TEST(NamedMarker, IsHeldUntilClosedAndHasOneHolder) {
+class NamedMarkerTest : public testing::Test {
+protected:
+    testing_support::PrivateRuntime runtime_;
+};
+
+TEST_F(NamedMarkerTest, IsHeldUntilClosedAndHasOneHolder) {
     const std::string name = TestName("OfficeCheckKav");
     EXPECT_FALSE(NamedMarker::Open(name));
     NamedMarker marker = NamedMarker::Create(name);
     ASSERT_TRUE(marker);
     EXPECT_TRUE(NamedMarker::Open(name));
     EXPECT_TRUE(NamedMarker::Open(name)) << "opening does not take it away";
-    EXPECT_FALSE(NamedMarker::Create(name)) << "a second holder is refused";
+    MarkerRefusal refusal = MarkerRefusal::None;
+    EXPECT_FALSE(NamedMarker::Create(name, &refusal)) << "a second holder is refused";
+    EXPECT_EQ(refusal, MarkerRefusal::HeldAlready);
     EXPECT_FALSE(NamedMarker::Open(TestName("VorlaneYM10"))) << "names are apart";
 
     NamedMarker moved = std::move(marker);
@@ -43,10 +55,13 @@ TEST(NamedMarker, IsHeldUntilClosedAndHasOneHolder) {
     EXPECT_TRUE(NamedMarker::Create(name)) << "free again";
 }
 
-TEST(NamedMarker, UnusableNamesAreNeverHeld) {
-    for (const std::string& name : {std::string(), std::string(81, 'x'), std::string("a\0b", 3)}) {
-        EXPECT_FALSE(NamedMarker::Create(name)) << name.size();
-        EXPECT_FALSE(NamedMarker::Open(name)) << name.size();
+TEST_F(NamedMarkerTest, UnusableNamesAreNeverHeld) {
+    for (const std::string& name : {std::string(), std::string(81, 'x'), std::string("a\0b", 3),
+                                    std::string("../x"), std::string("a/b")}) {
+        MarkerRefusal refusal = MarkerRefusal::None;
+        EXPECT_FALSE(NamedMarker::Create(name, &refusal)) << name;
+        EXPECT_EQ(refusal, MarkerRefusal::Unavailable) << name;
+        EXPECT_FALSE(NamedMarker::Open(name)) << name;
     }
     std::string longest = TestName("m");
     longest.resize(80, 'y');
@@ -54,7 +69,7 @@ TEST(NamedMarker, UnusableNamesAreNeverHeld) {
 }
 
 // A child process takes the marker, tells the parent through a pipe and waits to be killed.
-TEST(NamedMarker, VanishesWhenItsHolderIsKilled) {
+TEST_F(NamedMarkerTest, VanishesWhenItsHolderIsKilled) {
     const std::string name = TestName("VorlaneYM10");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -85,7 +100,79 @@ TEST(NamedMarker, VanishesWhenItsHolderIsKilled) {
     EXPECT_TRUE(NamedMarker::Create(name));
 }
 
-TEST(NamedMarker, IsPrivateToItsUser) {
+// Many processes released at the same moment: exactly one holds the marker, and every other
+// one is told that it is held, never that it could not be made.
+TEST_F(NamedMarkerTest, OfManyTakingAtOnceExactlyOneHoldsIt) {
+    const std::string name = TestName("OfficeCheckKav");
+    constexpr int kTakers = 16;
+    for (int round = 0; round < 20; ++round) {
+        int go[2];
+        int told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        std::vector<pid_t> takers;
+        for (int i = 0; i < kTakers; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                char start = 0;
+                (void)!::read(go[0], &start, 1);  // all wait here, then take at once
+                MarkerRefusal refusal = MarkerRefusal::None;
+                NamedMarker marker = NamedMarker::Create(name, &refusal);
+                const char what = marker ? 'y' : refusal == MarkerRefusal::HeldAlready ? 'n' : '?';
+                (void)!::write(told[1], &what, 1);
+                ::usleep(200000);  // holds it while the others try
+                ::_exit(0);
+            }
+            takers.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(told[1]);
+        ::close(go[1]);  // EOF: go
+        std::string answers;
+        char what = 0;
+        while (::read(told[0], &what, 1) == 1) {
+            answers += what;
+        }
+        ::close(told[0]);
+        for (const pid_t child : takers) {
+            ::waitpid(child, nullptr, 0);
+        }
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(kTakers));
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'y'), 1) << answers;
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), '?'), 0) << answers;
+        EXPECT_FALSE(NamedMarker::Open(name));
+    }
+}
+
+// The runtime folder is used only when it is this user's alone; otherwise a private folder in
+// the temporary folder is; a folder there that is not private is never used.
+TEST_F(NamedMarkerTest, AnOpenRuntimeFolderIsNotUsed) {
+    const std::string name = TestName("VorlaneYM10");
+    testing_support::TempDir tmp;
+    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
+    {
+        NamedMarker marker = NamedMarker::Create(name);
+        EXPECT_TRUE(marker);
+        EXPECT_FALSE(std::filesystem::exists(runtime_.path() + "/kavhjn"));
+        const std::string own = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
+        EXPECT_TRUE(std::filesystem::exists(own + "/marker-" + name));
+        EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::owner_all);
+    }
+    ASSERT_EQ(::chmod(runtime_.path().c_str(), 0700), 0);
+    // A fallback folder that others may write to is refused, and left as it is.
+    testing_support::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string own = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    MarkerRefusal refusal = MarkerRefusal::None;
+    EXPECT_FALSE(NamedMarker::Create(name, &refusal));
+    EXPECT_EQ(refusal, MarkerRefusal::Unavailable);
+    EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::all);
+}
+
+TEST_F(NamedMarkerTest, IsPrivateToItsUser) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act as another user";
     }

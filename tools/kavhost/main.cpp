@@ -1,7 +1,10 @@
 // kavhost: a stand-in for the bookkeeping product that launches the component. It makes a
 // window (binds the window socket of a handle it chooses), starts the component of its own
 // folder with the launch string "HANDLE,N,F,P", prints every datagram the window receives
-// as one line, in order, and exits with the lParam of the last posted message.
+// as one line, in order, and exits with the lParam of the last posted message. The window takes
+// datagrams of this user only; one that is none of the window calls' texts is dropped, and a
+// run prints at most kMaxLines of them (a flood neither fills the output nor keeps kavhost
+// busy after the component has ended).
 //
 //   kavhost [--msg N] [--fn F] [--path P] [--launch TEXT] [--program PATH]
 //
@@ -40,6 +43,8 @@ constexpr int kCodeOutOfRange = 4;
 constexpr int kUsage = 64;
 // How long one wait for a datagram lasts before kavhost looks at the child again.
 constexpr int kPollMilliseconds = 20;
+// Lines one run prints at most; a run of the component sends four.
+constexpr int kMaxLines = 1000;
 
 struct Options {
     std::string msg = "33000";
@@ -107,20 +112,34 @@ std::optional<platform::HostWindowEndpoint> MakeWindow() {
     return std::nullopt;
 }
 
-// The lParam of a "post MSG WPARAM LPARAM" datagram (single blanks, decimal); nullopt for
-// any other text.
-std::optional<long long> PostedLParam(std::string_view text) {
+// The words of a datagram split at single blanks.
+std::vector<std::string_view> Words(std::string_view text) {
     std::vector<std::string_view> words;
     for (std::size_t start = 0;;) {
         const auto blank = text.find(' ', start);
         words.push_back(text.substr(start, blank - start));
         if (blank == std::string_view::npos) {
-            break;
+            return words;
         }
         start = blank + 1;
     }
-    if (words.size() != 4 || words[0] != "post" || !IsNumber<std::uint32_t>(words[1]) ||
-        !IsNumber<std::int64_t>(words[2]) || !IsNumber<std::int64_t>(words[3])) {
+}
+
+// Whether text is "post MSG WPARAM LPARAM" (single blanks, decimal).
+bool IsPost(const std::vector<std::string_view>& words) {
+    return words.size() == 4 && words[0] == "post" && IsNumber<std::uint32_t>(words[1]) &&
+           IsNumber<std::int64_t>(words[2]) && IsNumber<std::int64_t>(words[3]);
+}
+
+// Whether text is one of the window calls' datagrams.
+bool IsWindowCall(std::string_view text) {
+    return text == "disable" || text == "enable" || text == "foreground" || IsPost(Words(text));
+}
+
+// The lParam of a "post MSG WPARAM LPARAM" datagram; nullopt for any other text.
+std::optional<long long> PostedLParam(std::string_view text) {
+    const std::vector<std::string_view> words = Words(text);
+    if (!IsPost(words)) {
         return std::nullopt;
     }
     long long lparam = 0;
@@ -159,28 +178,46 @@ int main(int argc, char** argv) {
     }
 
     std::optional<long long> end_code;
-    const auto show = [&end_code](const std::string& text) {
+    int lines = 0;
+    // Shows a datagram; false once the run has printed all it may.
+    const auto show = [&end_code, &lines](const std::string& text) {
+        if (!IsWindowCall(text)) {
+            return true;  // dropped unseen
+        }
+        if (lines >= kMaxLines) {
+            if (lines == kMaxLines) {
+                std::fprintf(stderr, "kavhost: more than %d messages; the rest is dropped\n",
+                             kMaxLines);
+                ++lines;
+            }
+            return false;
+        }
+        ++lines;
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
         if (const auto lparam = PostedLParam(text)) {
             end_code = lparam;
         }
+        return true;
     };
     int status = 0;
     for (;;) {
         if (const auto text = window->Receive(kPollMilliseconds)) {
             show(*text);
-            continue;
         }
         const pid_t ended = ::waitpid(child, &status, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR)) {
             break;
         }
     }
-    // Whatever the child sent before it ended is queued already.
-    while (const auto text = window->Receive(0)) {
-        show(*text);
+    // Whatever the child sent before it ended is queued already; what comes later is not
+    // waited for (the queue holds a bounded number of datagrams).
+    for (int drained = 0; drained < kMaxLines; ++drained) {
+        const auto text = window->Receive(0);
+        if (!text || !show(*text)) {
+            break;
+        }
     }
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "kavhost: %s ended by signal %d\n", program.c_str(), WTERMSIG(status));

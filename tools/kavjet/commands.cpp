@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -161,13 +162,13 @@ int List(Session& s, const Arguments& args) {
     }
     s.out() << "data_id\tcompany\tform\tperiod\tassets\n";
     for (const hostlib::DataSetRow& row : rows) {
-        std::vector<hostlib::AssetRow> assets;
-        if (const DbStatus status = db->LoadAssets(row.data_id, &assets); !status.ok()) {
+        std::int64_t assets = 0;
+        if (const DbStatus status = db->CountAssets(row.data_id, &assets); !status.ok()) {
             return s.Fail(Shown(args.plain[0]) + ": " + status.description);
         }
         s.out() << Printable(row.data_id) << '\t' << Printable(row.company_name) << '\t'
                 << row.business_form << '\t' << row.period_from << '-' << row.period_to << '\t'
-                << assets.size() << '\n';
+                << assets << '\n';
     }
     return kExitOk;
 }
@@ -180,19 +181,38 @@ int Export(Session& s, const Arguments& args) {
     if (!db) {
         return kExitFailed;
     }
-    DataSetFile file;
     const std::string& id = args.plain[1];
-    if (const DbStatus status = db->LoadDataSet(id, &file.data_set); !status.ok()) {
+    hostlib::DataSetRow data_set;
+    if (const DbStatus status = db->LoadDataSet(id, &data_set); !status.ok()) {
         return s.Fail(Shown(args.plain[0]) + ": " + status.description);
     }
-    if (const DbStatus status = db->LoadAssets(id, &file.assets); !status.ok()) {
-        return s.Fail(Shown(args.plain[0]) + ": " + status.description);
+    // Written as read, a batch at a time: the ledger is never held whole. A fault met on the
+    // way stops the export there, said on the error stream and in the exit status.
+    DataSetJsonStream stream(s.out());
+    std::string error = stream.Begin(data_set);
+    std::vector<hostlib::PackedAsset> batch;
+    std::optional<std::int64_t> from = hostlib::kFirstSeq;
+    constexpr int kBatch = 1000;
+    do {
+        if (const DbStatus status = db->ReadLedger(id, *from, 0, kBatch, &batch); !status.ok()) {
+            return s.Fail(Shown(args.plain[0]) + ": " + status.description);
+        }
+        for (std::size_t i = 0; error.empty() && i < batch.size(); ++i) {
+            error = stream.Asset(hostlib::UnpackAsset(batch[i].genka, batch[i].genkaho));
+        }
+        if (!batch.empty()) {
+            from = hostlib::NextSeq(batch.back().seq);
+        }
+        if (!s.out()) {
+            return s.Fail("standard output could not be written");
+        }
+    } while (error.empty() && batch.size() == static_cast<std::size_t>(kBatch) && from);
+    if (error.empty()) {
+        error = stream.End();
     }
-    const WriteResult written = WriteDataSetJson(file);
-    if (!written.ok()) {
-        return s.Fail("data set " + id + ": " + written.error);
+    if (!error.empty()) {
+        return s.Fail("data set " + id + ": " + error + "; the export stopped there");
     }
-    s.out() << written.json;
     return kExitOk;
 }
 
@@ -211,10 +231,7 @@ int Remove(Session& s, const Arguments& args) {
     return kExitOk;
 }
 
-}  // namespace
-
-int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Session s(out, err);
+int RunCommand(Session& s, const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty()) {
         return s.Usage("no command given");
     }
@@ -269,6 +286,18 @@ int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return Remove(s, parsed);
     }
     return s.Usage("unknown command " + platform::ShownText(command));
+}
+
+}  // namespace
+
+int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Session s(out, err);
+    try {
+        return RunCommand(s, args, out);
+    } catch (const std::bad_alloc&) {
+        // Unwinding closed the database, which rolls back the open transaction.
+        return s.Fail("out of memory; the command was stopped and nothing it changed was kept");
+    }
 }
 
 }  // namespace kavjet

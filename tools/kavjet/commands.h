@@ -2,7 +2,8 @@
 // kept apart from main() so that the program is only the wiring of its streams.
 //
 // Errors: the exit status is 0 on success, 1 when an operation failed (each failure one
-// line "kavjet: MESSAGE" on the error stream), 2 for a usage error (with the usage line).
+// line "kavjet: MESSAGE" on the error stream; running out of memory is one too, after the
+// open transaction was rolled back), 2 for a usage error (with the usage line).
 // The access word is never written to either stream.
 #pragma once
 

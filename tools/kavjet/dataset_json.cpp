@@ -1,10 +1,17 @@
 #include "kavjet/dataset_json.h"
 
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <limits>
-#include <set>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +129,16 @@ public:
         Add(place, key, ShowValue(value) + " " + std::string(reason));
     }
 
+    // Adds the faults of later after these ones, as if they had been added here.
+    void Merge(Faults&& later) {
+        for (std::string& line : later.lines_) {
+            if (lines_.size() < kMaxReportedErrors) {
+                lines_.push_back(std::move(line));
+            }
+        }
+        count_ += later.count_;
+    }
+
     bool empty() const { return count_ == 0; }
     std::vector<std::string> Take() {
         if (count_ > lines_.size()) {
@@ -141,10 +158,13 @@ std::string Quoted(std::string_view key) {
     return platform::QuotedText(key);
 }
 
-// Watches the parser for a key given twice in one object (the parsed document would silently
-// keep the last one), and keeps track of where it stands, so that faults found while parsing
-// name the asset (by index, inside the assets array) and the key.
-class ParseWatch {
+// Builds the document from the parser's events, except the elements of the top-level "assets"
+// array: each is handed to on_asset as soon as it is complete and not kept, so reading costs
+// one asset's document at a time and stays linear in the number of assets. On the way it
+// gathers the keys given twice in one object (the document keeps the last one), refuses deep
+// nesting, and knows where it stands, so that faults found while parsing name the asset (by
+// index, inside "assets") and the key.
+class DocumentBuilder : public json::json_sax_t {
 public:
     // The file nests three levels (the data set, its assets, one asset); a document nested
     // much deeper is refused while it is read, before it costs memory or stack.
@@ -157,45 +177,58 @@ public:
         std::string key;
     };
 
-    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
-                if (frames_.size() >= kMaxNesting) {
-                    throw TooDeep{};
-                }
-                CountElement();
-                frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, 0});
-                break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                frames_.pop_back();
-                break;
-            case json::parse_event_t::key: {
-                Frame& frame = frames_.back();
-                frame.key = parsed.get<std::string>();
-                if (!frame.keys.insert(frame.key).second) {
-                    duplicates_.push_back({CurrentAsset(), frame.key});
-                }
-                break;
-            }
-            case json::parse_event_t::value:
-                CountElement();
-                break;
+    using AssetSink = std::function<void(std::size_t index, const json& asset)>;
+
+    explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
+
+    bool null() override { return Add(json(nullptr)); }
+    bool boolean(bool value) override { return Add(json(value)); }
+    bool number_integer(number_integer_t value) override { return Add(json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Add(json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(json(value)); }
+    bool string(string_t& value) override { return Add(json(std::move(value))); }
+    bool binary(binary_t& value) override { return Add(json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) override { return Open(json::object()); }
+    bool start_array(std::size_t) override { return Open(json::array()); }
+    bool key(string_t& name) override {
+        Frame& frame = stack_.back();
+        // The value's place is made now; a key given again keeps its place, the value is
+        // replaced.
+        auto [slot, fresh] = frame.value.get_ref<json::object_t&>().try_emplace(std::move(name));
+        frame.slot = slot;
+        frame.has_key = true;
+        if (!fresh) {
+            duplicates_.push_back({CurrentAsset(), slot->first});
         }
         return true;
     }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
 
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        error_position_ = position;
+        error_id_ = error.id;
+        error_text_ = error.what();
+        return false;
+    }
+
+    json& root() { return root_; }
     const std::vector<KeyPlace>& duplicates() const { return duplicates_; }
+    // Set when the parse failed: the byte, nlohmann's error id and its text.
+    std::optional<std::size_t> error_position() const { return error_position_; }
+    int error_id() const { return error_id_; }
+    const std::string& error_text() const { return error_text_; }
 
     // Where the parser stands: the asset (inside "assets") and the key of the innermost
     // object being read (empty at the top or before its first key).
     KeyPlace Position() const {
         const std::optional<std::size_t> asset = CurrentAsset();
         const std::size_t outermost = asset ? 2 : 0;  // inside an asset, only its own keys
-        for (std::size_t i = frames_.size(); i > outermost; --i) {
-            if (frames_[i - 1].object) {
-                return {asset, frames_[i - 1].key};
+        for (std::size_t i = stack_.size(); i > outermost; --i) {
+            if (stack_[i - 1].value.is_object()) {
+                return {asset, KeyOf(stack_[i - 1])};
             }
         }
         return {asset, {}};
@@ -203,28 +236,72 @@ public:
 
 private:
     struct Frame {
-        bool object;
-        std::set<std::string> keys;  // objects: the keys seen so far
-        std::string key;             // objects: the key being read
-        std::size_t elements;        // arrays: elements begun so far
+        json value;
+        json::object_t::iterator slot{};  // objects: the place of the value being read
+        bool has_key = false;             // objects: slot is set
+        std::size_t elements = 0;         // arrays: elements begun so far
     };
 
-    void CountElement() {
-        if (!frames_.empty() && !frames_.back().object) {
-            ++frames_.back().elements;
+    static std::string KeyOf(const Frame& frame) { return frame.has_key ? frame.slot->first : ""; }
+
+    // A value begins in the innermost array: counted.
+    void Begin() {
+        if (!stack_.empty() && stack_.back().value.is_array()) {
+            ++stack_.back().elements;
         }
+    }
+    bool Open(json value) {
+        if (stack_.size() >= kMaxNesting) {
+            throw TooDeep{};
+        }
+        Begin();
+        stack_.push_back(Frame{std::move(value)});
+        return true;
+    }
+    bool Close() {
+        json value = std::move(stack_.back().value);
+        stack_.pop_back();
+        return Put(std::move(value));
+    }
+    bool Add(json value) {
+        Begin();
+        return Put(std::move(value));
+    }
+    // Whether the innermost frame is the top-level "assets" array.
+    bool InAssets() const {
+        return stack_.size() == 2 && stack_[0].value.is_object() && stack_[0].has_key &&
+               stack_[0].slot->first == kAssetsKey && stack_[1].value.is_array();
     }
     // The asset being read, when the parser is inside top-level "assets"[i].
     std::optional<std::size_t> CurrentAsset() const {
-        if (frames_.size() >= 3 && frames_[0].object && frames_[0].key == kAssetsKey &&
-            !frames_[1].object && frames_[1].elements > 0) {
-            return frames_[1].elements - 1;
+        if (stack_.size() >= 3 && stack_[0].value.is_object() && stack_[0].has_key &&
+            stack_[0].slot->first == kAssetsKey && stack_[1].value.is_array() &&
+            stack_[1].elements > 0) {
+            return stack_[1].elements - 1;
         }
         return std::nullopt;
     }
+    // Puts a complete value where it belongs: into its parent, to on_asset, or as the root.
+    bool Put(json value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+        } else if (stack_.back().value.is_object()) {
+            stack_.back().slot->second = std::move(value);
+        } else if (InAssets()) {
+            on_asset_(stack_.back().elements - 1, value);
+        } else {
+            stack_.back().value.push_back(std::move(value));
+        }
+        return true;
+    }
 
-    std::vector<Frame> frames_;
+    AssetSink on_asset_;
+    std::vector<Frame> stack_;
+    json root_;
     std::vector<KeyPlace> duplicates_;
+    std::optional<std::size_t> error_position_;
+    int error_id_ = 0;
+    std::string error_text_;
 };
 
 // The JSON value as the field's stored value, or the reason its JSON type does not suit.
@@ -352,6 +429,18 @@ void ReadDataSet(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     ReadDataSetKey(root, kMemberCode, faults, &row->member_code);
 }
 
+// The asset field's name as messages show it, made once (it is wanted for every value read).
+const std::string& QuotedFieldName(std::size_t index) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> quoted;
+        for (const AssetField& field : hostlib::AssetFields()) {
+            quoted.push_back(Quoted(field.name));
+        }
+        return quoted;
+    }();
+    return names[index];
+}
+
 void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
     for (const auto& [key, value] : asset.items()) {
         if (hostlib::FindAssetField(key) == nullptr) {
@@ -362,31 +451,21 @@ void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::A
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto it = asset.find(fields[i].name);
         if (it != asset.end()) {
-            ReadValue(*it, fields[i], place, Quoted(fields[i].name), faults, &row->values[i]);
+            ReadValue(*it, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
         }
     }
 }
 
-void ReadAssets(const json& root, Faults* faults, std::vector<hostlib::AssetRow>* rows) {
-    const auto it = root.find(kAssetsKey);
-    if (it == root.end()) {
+// One element of "assets", read into rows when it is an object.
+void ReadAssetElement(std::size_t index, const json& asset, Faults* faults,
+                      std::vector<hostlib::AssetRow>* rows) {
+    if (!asset.is_object()) {
+        faults->AddValue(Place{index, {}}, {}, asset, "is not an object");
         return;
     }
-    if (!it->is_array()) {
-        faults->AddValue(Place{}, Quoted(kAssetsKey), *it, "is not an array");
-        return;
-    }
-    rows->reserve(it->size());
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        const json& asset = (*it)[i];
-        if (!asset.is_object()) {
-            faults->AddValue(Place{i, {}}, {}, asset, "is not an object");
-            continue;
-        }
-        hostlib::AssetRow row;
-        ReadAsset(asset, AssetPlace(i, asset), faults, &row);
-        rows->push_back(std::move(row));
-    }
+    hostlib::AssetRow row;
+    ReadAsset(asset, AssetPlace(index, asset), faults, &row);
+    rows->push_back(std::move(row));
 }
 
 // --- Records that cannot be true ------------------------------------------------------------
@@ -459,7 +538,7 @@ void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
 }
 
 // The parse error's text without nlohmann's "[json.exception...] " tag.
-std::string ParseErrorText(const json::parse_error& error) {
+std::string ParseErrorText(const std::exception& error) {
     std::string_view text = error.what();
     if (!text.empty() && text.front() == '[') {
         const auto end = text.find("] ");
@@ -559,56 +638,81 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
+namespace {
+
+// Parses the data-set file into rows, checking as it reads; parse(builder) runs nlohmann's SAX
+// parser over the input. The faults in the order: duplicate keys, the data set's keys, the
+// assets.
+template <typename Parse>
+ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
     Faults faults(source);
-    ParseWatch watch;
-    json root;
+    Faults asset_faults(source);
+    DataSetFile file;
+    std::size_t duplicates_seen = 0;
+    std::vector<std::pair<Place, std::string>> duplicates;
+    DocumentBuilder* reading = nullptr;
+    // The duplicate keys found so far, named by their asset when they lie in one.
+    const auto take_duplicates = [&](const json* asset, std::size_t index) {
+        for (; duplicates_seen < reading->duplicates().size(); ++duplicates_seen) {
+            const DocumentBuilder::KeyPlace& duplicate = reading->duplicates()[duplicates_seen];
+            Place place;
+            if (duplicate.asset) {
+                place = asset != nullptr && *duplicate.asset == index ? AssetPlace(index, *asset)
+                                                                      : Place{duplicate.asset, {}};
+            }
+            duplicates.emplace_back(std::move(place), duplicate.key);
+        }
+    };
+    DocumentBuilder builder([&](std::size_t index, const json& asset) {
+        take_duplicates(&asset, index);
+        ReadAssetElement(index, asset, &asset_faults, &file.assets);
+    });
+    reading = &builder;
+    bool parsed = false;
     try {
-        root = json::parse(text.begin(), text.end(),
-                           [&watch](int depth, json::parse_event_t event, json& parsed) {
-                               return watch(depth, event, parsed);
-                           });
-    } catch (const json::parse_error& error) {
-        faults.Add(
-            Place{}, {},
-            "invalid JSON at byte " + std::to_string(error.byte) + ": " + ParseErrorText(error));
-        return {std::nullopt, faults.Take()};
-    } catch (const ParseWatch::TooDeep&) {
-        const ParseWatch::KeyPlace at = watch.Position();
+        parsed = parse(&builder);
+    } catch (const DocumentBuilder::TooDeep&) {
+        const DocumentBuilder::KeyPlace at = builder.Position();
         faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
-                   "values nested more than " + std::to_string(ParseWatch::kMaxNesting) +
+                   "values nested more than " + std::to_string(DocumentBuilder::kMaxNesting) +
                        " levels deep; a data-set file nests three");
         return {std::nullopt, faults.Take()};
-    } catch (const json::out_of_range& error) {
-        // A number beyond the range of a double (1e400), named where the parser stood.
-        const ParseWatch::KeyPlace at = watch.Position();
-        const std::string_view what = error.what();
-        const auto open = what.find('\'');
-        const std::string number = open == std::string_view::npos || what.back() != '\''
-                                       ? std::string("a number")
-                                       : std::string(what.substr(open + 1, what.size() - open - 2));
-        faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
-                   number + " is beyond the range of a double");
+    }
+    if (!parsed) {
+        if (builder.error_id() == 406) {
+            // A number beyond the range of a double (1e400), named where the parser stood.
+            const DocumentBuilder::KeyPlace at = builder.Position();
+            const std::string_view what = builder.error_text();
+            const auto open = what.find('\'');
+            const std::string number =
+                open == std::string_view::npos || what.back() != '\''
+                    ? std::string("a number")
+                    : std::string(what.substr(open + 1, what.size() - open - 2));
+            faults.Add(Place{at.asset, {}}, at.key.empty() ? std::string() : Quoted(at.key),
+                       number + " is beyond the range of a double");
+        } else {
+            faults.Add(Place{}, {},
+                       "invalid JSON at byte " +
+                           std::to_string(builder.error_position().value_or(0)) + ": " +
+                           ParseErrorText(std::runtime_error(builder.error_text())));
+        }
         return {std::nullopt, faults.Take()};
     }
+    take_duplicates(nullptr, 0);
+    const json& root = builder.root();
     if (!root.is_object()) {
         faults.AddValue(Place{}, {}, root, "is not a JSON object; a data-set file is one object");
         return {std::nullopt, faults.Take()};
     }
-    for (const auto& duplicate : watch.duplicates()) {
-        Place place;
-        if (duplicate.asset) {
-            const json& assets = root[std::string(kAssetsKey)];
-            place = *duplicate.asset < assets.size()
-                        ? AssetPlace(*duplicate.asset, assets[*duplicate.asset])
-                        : Place{duplicate.asset, {}};
-        }
-        faults.Add(place, Quoted(duplicate.key), "duplicate key; each key may appear once");
+    for (const auto& [place, key] : duplicates) {
+        faults.Add(place, Quoted(key), "duplicate key; each key may appear once");
     }
 
-    DataSetFile file;
     ReadDataSet(root, &faults, &file.data_set);
-    ReadAssets(root, &faults, &file.assets);
+    if (const auto assets = root.find(kAssetsKey); assets != root.end() && !assets->is_array()) {
+        faults.AddValue(Place{}, Quoted(kAssetsKey), *assets, "is not an array");
+    }
+    faults.Merge(std::move(asset_faults));
     if (faults.empty()) {
         // The library's own view of the data set, so that nothing it refuses gets through.
         const hostlib::DbStatus status = hostlib::CheckDataSet(file.data_set);
@@ -625,18 +729,111 @@ ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
     return {std::move(file), {}};
 }
 
-ParseResult ReadDataSetFile(const std::string& path) {
-    platform::ReadError error = platform::ReadError::kNone;
-    const std::optional<std::string> text =
-        platform::ReadWholeFile(path, kDataSetFileMaxBytes, &error);
-    if (!text) {
-        return {std::nullopt, {platform::DescribeReadError(path, error, kDataSetFileMaxBytes)}};
+// Closes a C file at the end of a scope.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The bytes of an open file as an input iterator, read a block at a time (a character at a
+// time through the C library would cost a lock each). All copies share one reader; an
+// iterator at the end of the file equals the default one.
+class FileBytes {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    struct Reader {
+        std::FILE* file;
+        std::vector<char> block = std::vector<char>(1 << 16);
+        std::size_t size = 0;
+        std::size_t pos = 0;
+        // False at the end of the file (or on a read error, which ferror tells).
+        bool Fill() {
+            if (pos < size) {
+                return true;
+            }
+            size = std::fread(block.data(), 1, block.size(), file);
+            pos = 0;
+            return size > 0;
+        }
+    };
+
+    FileBytes() = default;
+    explicit FileBytes(Reader* reader) : reader_(reader->Fill() ? reader : nullptr) {}
+
+    const char& operator*() const { return reader_->block[reader_->pos]; }
+    FileBytes& operator++() {
+        ++reader_->pos;
+        if (!reader_->Fill()) {
+            reader_ = nullptr;
+        }
+        return *this;
     }
-    return ParseDataSetJson(*text, path);
+    bool operator==(const FileBytes& other) const { return reader_ == other.reader_; }
+
+private:
+    Reader* reader_ = nullptr;
+};
+
+}  // namespace
+
+ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
+    return ParseDataSet(
+        [text](DocumentBuilder* builder) {
+            return json::sax_parse(text.begin(), text.end(), builder);
+        },
+        source);
 }
 
-WriteResult WriteDataSetJson(const DataSetFile& file) {
-    const hostlib::DataSetRow& row = file.data_set;
+ParseResult ReadDataSetFile(const std::string& path) {
+    // Read as a stream: the file's text is never held whole, only the rows made from it. A
+    // file larger than the bound is refused from its size, before anything is read.
+    std::error_code size_error;
+    if (platform::RegularFileExists(path) &&
+        std::filesystem::file_size(path, size_error) > kDataSetFileMaxBytes && !size_error) {
+        return {std::nullopt,
+                {platform::DescribeReadError(path, platform::ReadError::kTooLarge,
+                                             kDataSetFileMaxBytes)}};
+    }
+    const std::unique_ptr<std::FILE, FileCloser> file(
+        platform::RegularFileExists(path) ? std::fopen(path.c_str(), "rb") : nullptr);
+    if (!file) {
+        Faults faults(path);
+        faults.Add(Place{}, {}, "cannot be read");
+        return {std::nullopt, faults.Take()};
+    }
+    FileBytes::Reader reader{file.get()};
+    ParseResult result = ParseDataSet(
+        [&reader](DocumentBuilder* builder) {
+            return json::sax_parse(FileBytes(&reader), FileBytes(), builder);
+        },
+        path);
+    if (std::ferror(file.get()) != 0) {
+        Faults faults(path);
+        faults.Add(Place{}, {}, "cannot be read");
+        return {std::nullopt, faults.Take()};
+    }
+    return result;
+}
+
+namespace {
+
+// Writes a finished piece to the stream; its error text, or "".
+std::string Emit(Writer& w, std::ostream& out) {
+    WriteResult piece = w.Finish();
+    if (!piece.ok()) {
+        return piece.error;
+    }
+    out << piece.json;
+    return {};
+}
+
+}  // namespace
+
+std::string DataSetJsonStream::Begin(const hostlib::DataSetRow& row) {
     Writer w;
     constexpr std::string_view kTop = "  ";
     w.Raw("{\n");
@@ -666,31 +863,47 @@ WriteResult WriteDataSetJson(const DataSetFile& file) {
     w.Key(kTop, kMemberCode.name);
     w.Text(row.member_code, kMemberCode.name);
     w.Raw(",\n");
-
     w.Key(kTop, kAssetsKey);
-    if (file.assets.empty()) {
-        w.Raw("[]\n}\n");
-        return w.Finish();
-    }
-    w.Raw("[\n");
+    return Emit(w, out_);
+}
+
+std::string DataSetJsonStream::Asset(const hostlib::AssetRow& asset) {
     const auto fields = hostlib::AssetFields();
-    for (std::size_t a = 0; a < file.assets.size(); ++a) {
-        const hostlib::AssetRow& asset = file.assets[a];
-        if (asset.values.size() != fields.size()) {
-            w.Fail("assets[" + std::to_string(a) + "] does not hold one value per field");
-            break;
-        }
-        w.Raw("    {\n");
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            w.Key("      ", fields[i].name);
-            w.Value(asset.values[i], fields[i],
-                    "assets[" + std::to_string(a) + "]." + std::string(fields[i].name));
-            w.Raw(i + 1 < fields.size() ? ",\n" : "\n");
-        }
-        w.Raw(a + 1 < file.assets.size() ? "    },\n" : "    }\n");
+    const std::string index = "assets[" + std::to_string(assets_) + "]";
+    if (asset.values.size() != fields.size()) {
+        return index + " does not hold one value per field";
     }
-    w.Raw("  ]\n}\n");
-    return w.Finish();
+    Writer w;
+    w.Raw(assets_ == 0 ? "[\n    {\n" : ",\n    {\n");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        w.Key("      ", fields[i].name);
+        w.Value(asset.values[i], fields[i], index + "." + std::string(fields[i].name));
+        w.Raw(i + 1 < fields.size() ? ",\n" : "\n");
+    }
+    w.Raw("    }");
+    ++assets_;
+    return Emit(w, out_);
+}
+
+std::string DataSetJsonStream::End() {
+    out_ << (assets_ == 0 ? "[]\n}\n" : "\n  ]\n}\n");
+    return {};
+}
+
+WriteResult WriteDataSetJson(const DataSetFile& file) {
+    std::ostringstream out;
+    DataSetJsonStream stream(out);
+    std::string error = stream.Begin(file.data_set);
+    for (std::size_t a = 0; error.empty() && a < file.assets.size(); ++a) {
+        error = stream.Asset(file.assets[a]);
+    }
+    if (error.empty()) {
+        error = stream.End();
+    }
+    if (!error.empty()) {
+        return {{}, std::move(error)};
+    }
+    return {std::move(out).str(), {}};
 }
 
 std::string FormatFloat(float value) {

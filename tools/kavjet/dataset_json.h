@@ -18,6 +18,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,22 @@ struct WriteResult {
 // Writes every key of the data set in the file order (data-set keys, then each asset's keys
 // in AssetFields() order), so that parsing the text gives the same rows back.
 WriteResult WriteDataSetJson(const DataSetFile& file);
+
+// The same text written piece by piece to a stream, so that a ledger of any size costs the
+// memory of one asset: Begin with the data set, Asset for each asset in order, then End. Each
+// returns an error text (as WriteResult's) or "" when the piece was written; after an error
+// the stream holds the text up to the piece that failed.
+class DataSetJsonStream {
+public:
+    explicit DataSetJsonStream(std::ostream& out) : out_(out) {}
+    std::string Begin(const hostlib::DataSetRow& row);
+    std::string Asset(const hostlib::AssetRow& asset);
+    std::string End();
+
+private:
+    std::ostream& out_;
+    std::size_t assets_ = 0;
+};
 
 // Shortest decimal texts that read back as the same float / double; plain notation for
 // magnitudes from 1e-4 up to 1e15, exponent notation outside. Non-finite values give "".

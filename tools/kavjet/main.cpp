@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "kavjet/commands.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
+    platform::IgnoreWriteSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = kavjet::RunKavjet(args, std::cout, std::cerr);
     // Output that did not reach its destination (a full disk, a closed pipe) is a failure.

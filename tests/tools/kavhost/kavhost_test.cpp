@@ -1,5 +1,6 @@
 // kavhost, the built program: the launch string it hands over, the lines it prints for the
-// window calls of its child, and its exit status from the end message.
+// window calls of its child (and nothing for other datagrams, at most a bounded number), and
+// its exit status from the end message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,10 +30,10 @@ struct KavhostRun {
 };
 
 // Runs kavhost with args and, for its child, KAVHOST_STANDIN_RECORD (and the code to post
-// when given); collects its standard output.
+// when given; the noise to send first when given); collects its standard output.
 KavhostRun RunKavhost(const std::vector<std::string>& args, const std::string& record,
-                      const std::optional<std::string>& code,
-                      const std::string& program = kKavhost) {
+                      const std::optional<std::string>& code, const std::string& program = kKavhost,
+                      const std::optional<std::string>& noise = std::nullopt) {
     int out[2];
     if (::pipe(out) != 0) {
         return {};
@@ -46,6 +48,9 @@ KavhostRun RunKavhost(const std::vector<std::string>& args, const std::string& r
             ::setenv("KAVHOST_STANDIN_CODE", code->c_str(), 1);
         } else {
             ::unsetenv("KAVHOST_STANDIN_CODE");
+        }
+        if (noise) {
+            ::setenv("KAVHOST_STANDIN_NOISE", noise->c_str(), 1);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& arg : args) {
@@ -68,7 +73,12 @@ KavhostRun RunKavhost(const std::vector<std::string>& args, const std::string& r
     return run;
 }
 
-TEST(Kavhost, ReportsTheChildsWindowCallsAndExitsWithTheEndCode) {
+class Kavhost : public testing::Test {
+protected:
+    testing_support::PrivateRuntime runtime_;
+};
+
+TEST_F(Kavhost, ReportsTheChildsWindowCallsAndExitsWithTheEndCode) {
     struct Case {
         const char* id;
         std::vector<std::string> options;
@@ -129,7 +139,27 @@ TEST(Kavhost, ReportsTheChildsWindowCallsAndExitsWithTheEndCode) {
     }
 }
 
-TEST(Kavhost, RefusesAWrongCommandLineAndAMissingChild) {
+// Texts that are no window call are dropped unseen; a flood is cut at 1000 lines, and what
+// lies beyond (here the end message) is not taken.
+TEST_F(Kavhost, DropsMalformedDatagramsAndBoundsWhatARunPrints) {
+    testing_support::TempDir dir;
+    const std::string args[] = {"--program", KAVHOST_STANDIN};
+    const KavhostRun quiet = RunKavhost({args[0], args[1]}, dir.File("r1.txt"), "2", kKavhost, "0");
+    EXPECT_EQ(quiet.out, "disable\nforeground\nenable\npost 33000 1 2\n");
+    EXPECT_EQ(quiet.status, 2);
+
+    const KavhostRun flood =
+        RunKavhost({args[0], args[1]}, dir.File("r2.txt"), "0", kKavhost, "3000");
+    std::size_t lines = 0;
+    for (const char c : flood.out) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1000u);
+    EXPECT_EQ(flood.out.find("post"), std::string::npos);
+    EXPECT_EQ(flood.status, 3);
+}
+
+TEST_F(Kavhost, RefusesAWrongCommandLineAndAMissingChild) {
     testing_support::TempDir dir;
     const std::string record = dir.File("record.txt");
     struct Case {
@@ -152,7 +182,7 @@ TEST(Kavhost, RefusesAWrongCommandLineAndAMissingChild) {
     EXPECT_FALSE(platform::FileExists(record)) << "no child ran";
 }
 
-TEST(Kavhost, IsInstalledUnderTheHostProgramsNames) {
+TEST_F(Kavhost, IsInstalledUnderTheHostProgramsNames) {
     namespace fs = std::filesystem;
     for (const char* name : {"DA12.EXE", "VA12.EXE"}) {
         const fs::path path = fs::path(KAV_PROG_DIR) / name;
