@@ -139,6 +139,7 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
+    output_failed_ = false;
     std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
     if (!writer) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
@@ -198,6 +199,7 @@ int CKavHjn_G_Kai::WriteOutput(CKavHjn_G_XML& writer) {
     const int written =
         writer.WriteXml(path, function_no, &teigaku_mei, &teigaku_oth, &teiritu_mei, &teiritu_oth,
                         &kintou_mei, &shougaku_mei, &ikkatu_mei, &ikkatu_touki);
+    output_failed_ = writer.output_failed();
     return written == 1 ? 1 : 0;
 }
 
