@@ -145,7 +145,7 @@ platform::MbAnswer CSetHjn_G_Dlg::ShowMessage(std::string_view text, platform::M
     return platform::MessageBox(GetSafeHwnd(), text, kCaption, style);
 }
 
-std::string CSetHjn_G_Dlg::DefaultPath() const {
+std::string CSetHjn_G_Dlg::DefaultFolder() const {
     const CUtyFile uty;
     char folder[kFolderBuffer] = {};
     if (!uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
@@ -153,7 +153,11 @@ std::string CSetHjn_G_Dlg::DefaultPath() const {
         folder[temp.copy(folder, kFolderBuffer - 2)] = '\0';
         uty.AddBackSlash(folder, kFolderBuffer);
     }
-    return std::string(folder) + default_name_;
+    return folder;
+}
+
+std::string CSetHjn_G_Dlg::DefaultPath() const {
+    return DefaultFolder() + default_name_;
 }
 
 void CSetHjn_G_Dlg::LoadDataInfo() {
@@ -248,7 +252,8 @@ void CSetHjn_G_Dlg::RememberPath() {
 }
 
 int CSetHjn_G_Dlg::BrowseOutputFile(std::string* path) {
-    return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_);
+    // A bare start name is shown in the folder of the default file, not the program's.
+    return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_, DefaultFolder());
 }
 
 int CSetHjn_G_Dlg::Refuse(std::string_view text) {

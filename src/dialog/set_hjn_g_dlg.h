@@ -93,7 +93,9 @@ protected:
     platform::BOOL OnHelpInfo() override;
 
 private:
-    // Makes the default path (documents folder, else the temporary one, and default_name).
+    // The folder of the default file (documents folder, else the temporary one), ending in a
+    // separator; the default path is it and default_name.
+    std::string DefaultFolder() const;
     std::string DefaultPath() const;
     // Shows text, puts the focus into the edit and returns 0.
     int Refuse(std::string_view text);

@@ -319,9 +319,17 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         std::string start_name;
         int filter_index;
         std::string edit_after;
+        std::string folder_shown = {};  // empty: the entry's folder
     };
     const std::string folder = dir_.path() + "/";
     const Case cases[] = {
+        {"a bare name typed in the documents folder shown for the default name",
+         "x.",
+         {true, "typed", 1},
+         kDefaultName,
+         1,
+         docs_ + "/typed.xml",
+         docs_},
         {"xml name, chosen without extension",
          folder + "Out.xml",
          {true, folder + "new", 1},
@@ -352,6 +360,8 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         testing_support::ScopedHostObjects host(db_, "K1");
         ui_->saves.clear();
         ui_->save_answers = {c.answer};
+        ui_->messages.clear();
+        ui_->answers = {MbAnswer::Yes};  // the create prompt of a new name
         CSetHjn_G_Dlg dialog(&parent_);
         dialog.Create();
         dialog.Dispatch(Edit(c.entry));
@@ -363,6 +373,8 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         EXPECT_EQ(shown.file_name, c.start_name);
         EXPECT_EQ(shown.filter_index, c.filter_index);
         EXPECT_EQ(shown.folder_label, "ファイルの場所(&I)");
+        EXPECT_EQ(shown.folder, c.folder_shown.empty() ? dir_.path() : c.folder_shown);
+        EXPECT_EQ(ui_->messages.size(), c.answer.chosen ? 1u : 0u);  // every name chosen is new
         ASSERT_EQ(shown.filters.size(), 2u);
         EXPECT_EQ(shown.filters[0].label, "中間ファイル(*.xml)");
         EXPECT_EQ(shown.filters[1].pattern, "*.*");
