@@ -137,7 +137,12 @@ void RemoveLeftovers(const std::string& folder, const std::string& stem) {
             continue;
         }
         const std::string path = JoinPath(folder, name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // A lock needs an open file, in whichever direction its permission bits allow.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) {
+            fd = ::open(path.c_str(), O_WRONLY | kFlags);
+        }
         if (fd < 0) {
             continue;
         }

@@ -188,6 +188,8 @@ TEST(OutputFile, LeftoversOfAGoneWriterAreRemovedNeverALiveOne) {
     dir.Write(".out.xml.0badcafe.tmp", "left by a killed run");
     dir.Write(".out.xml.notahex!.tmp", "not a temporary name");
     dir.Write(".other.xml.0badcafe.tmp", "another target's");
+    const std::string write_only = dir.Write(".out.xml.0000beef.tmp", "of a 0200 target");
+    ASSERT_EQ(::chmod(write_only.c_str(), 0200), 0);
     OutputFile live;
     ASSERT_TRUE(live.Open(target));
     ASSERT_TRUE(live.Write("being written"));
@@ -197,6 +199,7 @@ TEST(OutputFile, LeftoversOfAGoneWriterAreRemovedNeverALiveOne) {
     ASSERT_TRUE(second.Open(target));
     const std::vector<std::string> entries = FolderEntries(dir.path());
     EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.0badcafe.tmp"), 0);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.0000beef.tmp"), 0);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.notahex!.tmp"), 1);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), ".other.xml.0badcafe.tmp"), 1);
     EXPECT_TRUE(platform::FileExists(live_temp));
