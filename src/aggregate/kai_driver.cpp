@@ -144,6 +144,7 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
+    output_failed_ = false;
     if (aggregate::PeriodEndsBeforeItBegins(period_from, period_to)) {
         // No month count, rate or lump-sum window can be worked out from such a period.
         ShowMessage(std::string(kMsgBadValue) + "\n項目：会計期間（" + std::to_string(period_from) +
@@ -210,6 +211,7 @@ int CKavHjn_G_Kai::WriteOutput(CKavHjn_G_XML& writer) {
     const int written =
         writer.WriteXml(path, function_no, &teigaku_mei, &teigaku_oth, &teiritu_mei, &teiritu_oth,
                         &kintou_mei, &shougaku_mei, &ikkatu_mei, &ikkatu_touki);
+    output_failed_ = writer.output_failed();
     return written == 1 ? 1 : 0;
 }
 

@@ -52,6 +52,9 @@ public:
     int SetCondition(const std::string& out_path, short function_no);
     // Counts, scans and writes. 1 = the output file has been written; 0 otherwise.
     int Execute(platform::Hwnd parent);
+    // Whether the last Execute failed because the output file could not be written (the
+    // writer's message shown), rather than stopping for another reason.
+    bool output_failed() const { return output_failed_; }
 
     // --- Steps of the run (public so that tests can drive them one by one). ---
     // Counts the ledger records that can take part (kind_no not 10) into target_count.
@@ -162,6 +165,7 @@ private:
     std::int64_t handled_count = 0;      // ledger records taken so far in the scan
     std::int64_t current_record_no = 0;  // 1-based ledger position of the record being built
     std::string field_error;             // the first field that could not hold its figure
+    bool output_failed_ = false;
 
     // Steps of the run that share the batch buffer and the writer.
     bool AllocBatchBuffer();

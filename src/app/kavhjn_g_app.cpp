@@ -332,9 +332,12 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         if (!launched_) {
             Message(kMsgStopped);
         }
-        result_code_ = kResultStopped;
+        // A file that could not be written is a failure (its message shown), not a stop.
+        result_code_ = aggregator.output_failed() ? kResultFailed : kResultStopped;
         return;
     }
+    // Remembered only now: a path that could not be written is not proposed again.
+    dialog.RememberPath();
     if (!launched_) {
         Message(kMsgWritten, true);
     }

@@ -108,7 +108,7 @@ int SaveDlgHookProc(platform::SaveDialogWindow* window, unsigned message, std::i
 }
 
 int RunSaveFileDialog(platform::Hwnd owner, std::string* path, std::string_view default_name,
-                      const PathRules& rules) {
+                      std::string_view initial_dir, const PathRules& rules) {
     const BrowseStart start = MakeBrowseStart(*path, default_name, rules);
     platform::OPENFILENAME ofn;  // cleared for each use
     ofn.hwndOwner = owner;
@@ -117,6 +117,7 @@ int RunSaveFileDialog(platform::Hwnd owner, std::string* path, std::string_view 
     ofn.file = start.name;
     ofn.nMaxFile = 256;
     ofn.title = kSaveDialogTitle;
+    ofn.initial_dir = std::string(initial_dir);
     ofn.Flags = platform::OFN_EXPLORER | platform::OFN_CREATEPROMPT | platform::OFN_ENABLEHOOK |
                 platform::OFN_NOCHANGEDIR | platform::OFN_HIDEREADONLY;
     ofn.lpfnHook = &SaveDlgHookProc;

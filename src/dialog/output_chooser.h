@@ -71,9 +71,10 @@ inline constexpr const char* kSaveDialogTitle = "保存ファイルを指定";
 inline constexpr const char* kFolderLabel = "ファイルの場所(&I)";
 
 // Runs the save-file dialog for path (owned by owner) with the start name and file type of
-// MakeBrowseStart: 0 and path holding the chosen, completed name; -1 when cancelled (path
-// unchanged).
+// MakeBrowseStart, showing initial_dir when the start name has no folder; a new name is
+// confirmed first (the create prompt). 0 and path holding the chosen, completed name; -1 when
+// cancelled (path unchanged).
 int RunSaveFileDialog(platform::Hwnd owner, std::string* path, std::string_view default_name,
-                      const PathRules& rules = kNativePaths);
+                      std::string_view initial_dir, const PathRules& rules = kNativePaths);
 
 }  // namespace dialog

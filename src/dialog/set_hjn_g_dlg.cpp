@@ -13,6 +13,7 @@
 #include "hostlib/xml_edit.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/output_file.h"
 #include "platform/text.h"
 
 namespace {
@@ -21,6 +22,22 @@ using platform::ControlKind;
 
 constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
 constexpr const char* kMsgNoMemory = "ﾒﾓﾘが不足しています。";
+
+// The refusal of a path whose file cannot be written there.
+std::string TargetRefusal(const platform::FileResult& target) {
+    using platform::FileError;
+    switch (target.error) {
+        case FileError::NotAFile:
+            return "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽは出力先に指定できません。\nﾌｧｲﾙ名を指定してください。";
+        case FileError::ReadOnlyFile:
+            return "指定されたﾌｧｲﾙは読み取り専用のため上書きできません。\n"
+                   "別のﾌｧｲﾙ名を指定してください。";
+        case FileError::FolderNotWritable:
+            return "指定されたﾌｫﾙﾀﾞｰには書き込めません。\n別のﾌｫﾙﾀﾞｰを指定してください。";
+        default:
+            return "指定された出力先には書き込めません。\n" + OutputFileReason(target);
+    }
+}
 
 }  // namespace
 
@@ -125,8 +142,12 @@ platform::MbAnswer CSetHjn_G_Dlg::ShowMessage(std::string_view text, platform::M
     return platform::MessageBox(GetSafeHwnd(), text, kCaption, style);
 }
 
+std::string CSetHjn_G_Dlg::DefaultFolder() const {
+    return dialog::DefaultOutputFolder();
+}
+
 std::string CSetHjn_G_Dlg::DefaultPath() const {
-    return dialog::DefaultOutputFolder() + default_name_;
+    return DefaultFolder() + default_name_;
 }
 
 void CSetHjn_G_Dlg::LoadDataInfo() {
@@ -213,12 +234,16 @@ void CSetHjn_G_Dlg::OnExecute() {
     if (!CheckOutputPath() || !ConfirmOverwrite()) {
         return;
     }
-    dialog::WriteEnvValue(env_file_, path_fixed_ == 1 ? saved_path_ : path_buf_, data_key_);
     OnOK();
 }
 
+void CSetHjn_G_Dlg::RememberPath() {
+    dialog::WriteEnvValue(env_file_, path_fixed_ == 1 ? saved_path_ : path_buf_, data_key_);
+}
+
 int CSetHjn_G_Dlg::BrowseOutputFile(std::string* path) {
-    return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_);
+    // A bare start name is shown in the folder of the default file, not the program's.
+    return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_, DefaultFolder());
 }
 
 int CSetHjn_G_Dlg::Refuse(std::string_view text) {
@@ -249,6 +274,10 @@ int CSetHjn_G_Dlg::CheckOutputPath() {
     }
     if (!dialog::FileNameAcceptable(entry, dialog::kNativePaths)) {
         return Refuse("ファイル名を指定して下さい。");
+    }
+    // What the writer would meet, asked now while the user can still choose another path.
+    if (const platform::FileResult target = platform::CheckOutputTarget(entry); !target) {
+        return Refuse(TargetRefusal(target));
     }
     return 1;
 }

@@ -1,9 +1,11 @@
 // The conditions dialog (template 1000): shows the chosen data set's company name and fiscal
 // period and lets the user confirm or change the output path — typed, or chosen in the
-// save-file dialog — before the aggregation runs. Executing checks the path, asks before an
-// existing file is replaced and remembers the path per data set in the settings file; a path
-// fixed by the launching program locks the output controls, asks nothing and writes the
-// remembered path back unchanged.
+// save-file dialog — before the aggregation runs. Executing checks the path (a folder the
+// user cannot write to, or a target that is no plain writable file, is refused) and asks
+// before an existing file is replaced; once the file has been written the application has
+// the path remembered per data set in the settings file. A path fixed by the launching
+// program locks the output controls, asks nothing and writes the remembered path back
+// unchanged.
 //
 // Paths are native (UTF-8) strings; the 255-character limit of the edit is the limit of what
 // the user types. Every message is a modal box owned by the dialog, caption
@@ -60,7 +62,11 @@ public:
     void OnPathSetFocus();   // selects the whole path
     void OnPathKillFocus();  // the edit's text into output_text and path_buf
     void OnBrowse();         // the save-file dialog; a chosen file goes into the edit
-    void OnExecute();        // checks, overwrite question, remembers the path, closes with OK
+    void OnExecute();        // checks, overwrite question, closes with OK
+
+    // Remembers the confirmed path for the data set in the settings file (a fixed path writes
+    // the remembered one back unchanged). Called once the file has been written.
+    void RememberPath();
 
     // 0 and *path = the chosen file; -1 when cancelled (path unchanged).
     int BrowseOutputFile(std::string* path);
@@ -87,7 +93,9 @@ protected:
     platform::BOOL OnHelpInfo() override;
 
 private:
-    // Makes the default path (documents folder, else the temporary one, and default_name).
+    // The folder of the default file (documents folder, else the temporary one), ending in a
+    // separator; the default path is it and default_name.
+    std::string DefaultFolder() const;
     std::string DefaultPath() const;
     // Shows text, puts the focus into the edit and returns 0.
     int Refuse(std::string_view text);

@@ -250,6 +250,28 @@ std::string Utf8Prefix(const std::string& utf8, std::size_t n) {
 
 }  // namespace
 
+std::string OutputFileReason(const platform::FileResult& result) {
+    using platform::FileError;
+    switch (result.error) {
+        case FileError::FolderNotWritable:
+            return "ﾌｫﾙﾀﾞｰに書き込む権限がありません。";
+        case FileError::ReadOnlyFile:
+            return "ﾌｧｲﾙが読み取り専用です。";
+        case FileError::NotAFile:
+            return "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽなど、ﾌｧｲﾙではないものが指定されています。";
+        case FileError::NameTooLong:
+            return "ﾌｧｲﾙ名が長すぎます。";
+        case FileError::DiskFull:
+            return "ﾃﾞｨｽｸの空き容量が不足しています。";
+        case FileError::NotFound:
+            return "ﾌｫﾙﾀﾞｰが存在しません。";
+        case FileError::None:
+        case FileError::Other:
+            break;
+    }
+    return "ｼｽﾃﾑｴﾗｰ: " + result.description;
+}
+
 CXMLEdit::~CXMLEdit() {
     if (file_ != nullptr) {
         file_->Abandon();
@@ -274,6 +296,7 @@ short CXMLEdit::Init(platform::OutputFile* file, const char* path) {
     const platform::FileResult opened = file->Open(path);
     if (!opened) {
         error_ = opened.description;
+        file_result_ = opened;
         return -1;
     }
     file_ = file;
@@ -282,6 +305,7 @@ short CXMLEdit::Init(platform::OutputFile* file, const char* path) {
     root_closed_ = false;
     failed_ = false;
     error_.clear();
+    file_result_ = platform::FileResult::Ok();
     return 0;
 }
 
@@ -480,6 +504,7 @@ int CXMLEdit::EndMakeRoot(char*, const char* tag, int level) {
 
 int CXMLEdit::Emit(std::size_t length) {
     if (!file_->Write(std::string_view(line_.data(), length))) {
+        file_result_ = file_->write_error();
         return Fail("cannot write the document");
     }
     return 1;
@@ -506,9 +531,9 @@ int CXMLEdit::Finish() {
         file->Abandon();
         return 0;
     }
-    const platform::FileResult committed = file->Commit();
-    if (!committed) {
-        error_ = committed.description;
+    file_result_ = file->Commit();
+    if (!file_result_) {
+        error_ = file_result_.description;
         return 0;
     }
     return 1;

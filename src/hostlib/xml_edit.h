@@ -32,6 +32,10 @@
 
 #include "platform/output_file.h"
 
+// Why an output file could not be written, as one sentence for the user (UTF-8): the kind of
+// failure, or the system's own description for one without a kind of its own.
+std::string OutputFileReason(const platform::FileResult& result);
+
 // The title of the default interchange file name (UTF-8).
 inline constexpr const char* kXmlFileTitle = "法人税(減価償却用)";
 
@@ -78,6 +82,9 @@ public:
 
     // Why the last failing call failed; empty when none has.
     const std::string& last_error() const { return error_; }
+    // What the file itself answered for the last document: a failure to create, write or
+    // commit it (with its kind), else ok (with a note of a commit, if any).
+    const platform::FileResult& file_result() const { return file_result_; }
 
     // The default file name of an interchange file, without folder: title, company name and
     // year joined by "_", ending in ".xml" ("法人税(減価償却用)_株式会社みどり農園_2023.xml").
@@ -127,6 +134,7 @@ private:
     bool failed_ = false;
     std::string line_;   // an element too long for the file's free buffer, rendered here
     std::string error_;  // why the last failing call failed
+    platform::FileResult file_result_;
 
     struct KnownTag {
         const char* address = nullptr;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/transcript.h"
 
 namespace platform {
@@ -331,6 +332,10 @@ BOOL SaveDialogWindow::SetControlText(int control_id, std::string_view text) {
     return TRUE;
 }
 
+std::string CreatePromptText(std::string_view path) {
+    return std::string(path) + "\nこのファイルは存在しません。\nファイルを作成しますか？";
+}
+
 BOOL GetSaveFileName(OPENFILENAME* ofn) {
     SaveFileRequest request;
     request.owner = ofn->hwndOwner;
@@ -338,24 +343,41 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     request.filters = ofn->filters;
     request.filter_index = ofn->nFilterIndex;
     request.file_name = ofn->file;
+    const std::size_t slash = ofn->file.rfind(kPathSeparator);
+    if (slash != std::string::npos) {
+        request.folder = ofn->file.substr(0, slash == 0 ? 1 : slash);
+    } else {
+        request.folder = ofn->initial_dir.empty() ? CurrentDirectory() : ofn->initial_dir;
+        while (request.folder.size() > 1 && request.folder.back() == kPathSeparator) {
+            request.folder.pop_back();
+        }
+    }
     if ((ofn->Flags & OFN_ENABLEHOOK) != 0 && ofn->lpfnHook != nullptr) {
         SaveDialogWindow window(&request);
         ofn->lpfnHook(&window, WM_INITDIALOG, 0, 0);
     }
-    const SaveFileAnswer answer = CurrentUi().ShowSaveFile(request);
-    if (!answer.chosen || answer.path.empty()) {
-        return FALSE;
+    while (true) {
+        const SaveFileAnswer answer = CurrentUi().ShowSaveFile(request);
+        if (!answer.chosen || answer.path.empty()) {
+            return FALSE;
+        }
+        std::string path = answer.path;
+        if (path.front() != kPathSeparator) {
+            path = JoinPath(request.folder, path);
+        }
+        if (Utf8Length(path) >= ofn->nMaxFile) {
+            return FALSE;
+        }
+        const bool exists = FileExists(path) || DirectoryExists(path);
+        if ((ofn->Flags & OFN_CREATEPROMPT) != 0 && !exists &&
+            MessageBox(ofn->hwndOwner, CreatePromptText(path), request.title,
+                       kMbYesNoExclamation) != MbAnswer::Yes) {
+            continue;  // back to the dialog
+        }
+        ofn->file = std::move(path);
+        ofn->nFilterIndex = answer.filter_index;
+        return TRUE;
     }
-    std::string path = answer.path;
-    if (path.front() != kPathSeparator) {
-        path = JoinPath(CurrentDirectory(), path);
-    }
-    if (Utf8Length(path) >= ofn->nMaxFile) {
-        return FALSE;
-    }
-    ofn->file = std::move(path);
-    ofn->nFilterIndex = answer.filter_index;
-    return TRUE;
 }
 
 }  // namespace platform

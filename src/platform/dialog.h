@@ -224,15 +224,22 @@ struct OPENFILENAME {
     std::string file;            // in: the start name; out: the full path chosen
     std::size_t nMaxFile = 256;  // characters the path may have, its end included
     std::string title;
+    // The folder shown when the start name has none; empty: the current directory.
+    std::string initial_dir;
     unsigned Flags = 0;
     SaveDialogHook lpfnHook = nullptr;  // called with WM_INITDIALOG when OFN_ENABLEHOOK
 };
 
-// Runs the save-file dialog. TRUE when a file was chosen: ofn->file is its full path (a
-// relative answer joined to the current directory) and nFilterIndex the type shown. FALSE
-// when cancelled, or when the path has nMaxFile characters or more (the buffer would not hold
-// it); ofn->file is then unchanged.
+// Runs the save-file dialog. It shows the start name's folder, or initial_dir for a bare
+// name. TRUE when a file was chosen: ofn->file is its full path (a relative answer joined to
+// the folder shown) and nFilterIndex the type shown. With OFN_CREATEPROMPT a name where
+// nothing is yet is first confirmed in a Yes/No box captioned with the title; No returns to
+// the dialog. FALSE when cancelled, or when the path has nMaxFile characters or more (the
+// buffer would not hold it); ofn->file is then unchanged.
 BOOL GetSaveFileName(OPENFILENAME* ofn);
+
+// The create prompt's text for path.
+std::string CreatePromptText(std::string_view path);
 
 // The number of UTF-8 characters in text (an invalid byte counts as one).
 std::size_t Utf8Length(std::string_view text);

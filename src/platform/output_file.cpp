@@ -1,8 +1,12 @@
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +20,53 @@ namespace {
 constexpr std::size_t kMaxNameStem = 100;  // bytes of the target name kept in the temporary one
 constexpr int kNameAttempts = 100;
 
+constexpr int kFolderSyncAttempts = 2;
+constexpr std::size_t kRandomDigits = 8;  // hexadecimal digits of a temporary name
+constexpr const char* kTempSuffix = ".tmp";
+
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
 }
 
-// The folder part of a path ("." for a bare name) and the name part.
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-    const auto slash = path.rfind(kPathSeparator);
-    if (slash == std::string::npos) {
-        *folder = ".";
-        *name = path;
-    } else {
-        *folder = slash == 0 ? std::string(1, kPathSeparator) : path.substr(0, slash);
-        *name = path.substr(slash + 1);
+FileError KindOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileError::FolderNotWritable;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FileError::DiskFull;
+        case ENAMETOOLONG:
+            return FileError::NameTooLong;
+        case ENOENT:
+        case ENOTDIR:
+            return FileError::NotFound;
+        case EISDIR:
+            return FileError::NotAFile;
+        default:
+            return FileError::Other;
     }
+}
+
+FileResult SystemError(const std::string& what, const std::string& path, int error) {
+    return FileResult::Error(KindOf(error), Reason(what, path, error));
+}
+
+// The folder part of a path ("." for a bare name) and the name part.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts SplitPath(std::string_view path) {
+    const auto slash = path.rfind(kPathSeparator);
+    if (slash == std::string_view::npos) {
+        return {".", std::string(path)};
+    }
+    return {std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)),
+            std::string(path.substr(slash + 1))};
 }
 
 // The first bytes of name, not ending inside a UTF-8 sequence.
@@ -39,6 +76,84 @@ std::string NameStem(const std::string& name) {
         --n;
     }
     return name.substr(0, n);
+}
+
+// The existing target's permission bits (-1 when there is none to keep), or why it cannot be
+// replaced. A link is replaced itself, so it keeps nothing.
+FileResult CheckTarget(const std::string& target, int* mode) {
+    *mode = -1;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        const int error = errno;
+        return error == ENOENT ? FileResult::Ok() : SystemError("cannot look at", target, error);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return FileResult::Ok();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+    }
+    // No write bit at all is read-only even for a user whom the system lets write anyway.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
+    }
+    *mode = static_cast<int>(st.st_mode & 0777);
+    return FileResult::Ok();
+}
+
+// Whether name is a temporary name of the stem: "." stem "." eight hex digits ".tmp".
+bool IsTemporaryName(const std::string& name, const std::string& stem) {
+    const std::size_t tail = std::strlen(kTempSuffix);
+    const std::size_t digits = stem.size() + 2;
+    if (name.size() != digits + kRandomDigits + tail || name[0] != '.' ||
+        name.compare(1, stem.size(), stem) != 0 || name[digits - 1] != '.' ||
+        name.compare(digits + kRandomDigits, tail, kTempSuffix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(digits),
+                       name.begin() + static_cast<std::ptrdiff_t>(digits + kRandomDigits),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether fd is still the file at path (no other run has removed or replaced it).
+bool StillAt(int fd, const std::string& path) {
+    struct stat by_fd {};
+    struct stat by_path {};
+    return ::fstat(fd, &by_fd) == 0 && ::lstat(path.c_str(), &by_path) == 0 &&
+           by_fd.st_dev == by_path.st_dev && by_fd.st_ino == by_path.st_ino;
+}
+
+// Removes the stem's temporary files in folder that no writer holds locked: those of writers
+// that are gone. A file whose lock is held is being written and stays.
+void RemoveLeftovers(const std::string& folder, const std::string& stem) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name, stem)) {
+            continue;
+        }
+        const std::string path = JoinPath(folder, name);
+        // A lock needs an open file, in whichever direction its permission bits allow.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) {
+            fd = ::open(path.c_str(), O_WRONLY | kFlags);
+        }
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            StillAt(fd, path)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size, int* error) {
@@ -65,35 +180,55 @@ OutputFile::~OutputFile() {
 
 FileResult OutputFile::Open(const std::string& target) {
     if (is_open()) {
-        return FileResult::Error("a file is already open: " + target_);
+        return FileResult::Error(FileError::Other, "a file is already open: " + target_);
     }
-    std::string folder;
-    std::string name;
-    SplitPath(target, &folder, &name);
+    const auto [folder, name] = SplitPath(target);
     if (name.empty() || name == "." || name == "..") {
-        return FileResult::Error("not a file path: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a file path: " + target);
     }
+    int mode = -1;
+    if (FileResult checked = CheckTarget(target, &mode); !checked) {
+        return checked;
+    }
+    const std::string stem = NameStem(name);
+    RemoveLeftovers(folder, stem);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        const std::string temp = JoinPath(folder, "." + NameStem(name) + suffix);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+        std::string temp_name = ".";
+        temp_name.append(stem).append(".").append(digits).append(kTempSuffix);
+        const std::string temp = JoinPath(folder, temp_name);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            target_ = target;
-            temp_path_ = temp;
-            buffer_.assign(kBufferSize, '\0');
-            buffered_ = 0;
-            error_.clear();
-            return FileResult::Ok();
+        if (fd < 0) {
+            if (errno != EEXIST) {
+                return SystemError("cannot create a file in", folder, errno);
+            }
+            continue;
         }
-        if (errno != EEXIST) {
-            return FileResult::Error(Reason("cannot create a file in", folder, errno));
+        // Locked at once, and still there once locked: another run clearing leftovers may
+        // have taken the new file for one in the moment between.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillAt(fd, temp)) {
+            ::close(fd);
+            continue;
         }
+        if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return SystemError("cannot keep the permissions of", target, error);
+        }
+        fd_ = fd;
+        target_ = target;
+        temp_path_ = temp;
+        buffer_.assign(kBufferSize, '\0');
+        buffered_ = 0;
+        error_.clear();
+        error_kind_ = FileError::None;
+        return FileResult::Ok();
     }
-    return FileResult::Error("no free temporary name in " + folder);
+    return FileResult::Error(FileError::Other, "no free temporary name in " + folder);
 }
 
 bool OutputFile::WriteUnbuffered(std::string_view bytes) {
@@ -108,6 +243,7 @@ bool OutputFile::WriteUnbuffered(std::string_view bytes) {
             int error = 0;
             if (!WriteAll(fd_, bytes.data(), bytes.size(), &error)) {
                 error_ = Reason("cannot write", temp_path_, error);
+                error_kind_ = KindOf(error);
                 return false;
             }
             return true;
@@ -127,6 +263,7 @@ bool OutputFile::FlushBuffer() {
     int error = 0;
     if (!WriteAll(fd_, buffer_.data(), buffered_, &error)) {
         error_ = Reason("cannot write", temp_path_, error);
+        error_kind_ = KindOf(error);
         return false;
     }
     buffered_ = 0;
@@ -135,58 +272,57 @@ bool OutputFile::FlushBuffer() {
 
 FileResult OutputFile::Commit() {
     if (!is_open()) {
-        return FileResult::Error("no file is open");
+        return FileResult::Error(FileError::Other, "no file is open");
     }
     if (!FlushBuffer()) {
-        const std::string error = error_;
+        const FileResult error = write_error();
         Abandon();
-        return FileResult::Error(error);
+        return error;
     }
     if (::fsync(fd_) != 0) {
         const int error = errno;
         Abandon();
-        return FileResult::Error(Reason("cannot sync", target_, error));
+        return SystemError("cannot sync", target_, error);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp_path_.c_str());
-        Close();
-        return FileResult::Error(Reason("cannot close", target_, error));
-    }
+    // Renamed while the file is still locked, so that no run clearing leftovers can take it.
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temp_path_.c_str());
         const std::string target = target_;
-        Close();
-        return FileResult::Error(Reason("cannot replace", target, error));
+        Abandon();
+        return SystemError("cannot replace", target, error);
     }
-    std::string folder;
-    std::string name;
-    SplitPath(target_, &folder, &name);
+    // The data are synced: a failing close loses nothing.
+    ::close(fd_);
+    fd_ = -1;
+    const std::string folder = SplitPath(target_).folder;
     Close();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        return FileResult::Error(Reason("cannot open the folder to sync it:", folder, errno));
+    // The new file is in place: from here on the result is ok. A folder that cannot be synced
+    // (one the user may write to but not read, say) leaves the rename as lasting as the file
+    // system makes it without; that is noted.
+    FileResult result = FileResult::Ok();
+    for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            result.note = Reason("cannot open the folder to sync it:", folder, errno);
+            continue;
+        }
+        // Some file systems cannot sync a folder (EINVAL); nothing more can be done there.
+        const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+        result.note = synced ? std::string() : Reason("cannot sync the folder", folder, errno);
+        ::close(dir);
+        if (synced) {
+            break;
+        }
     }
-    // Some file systems cannot sync a folder (EINVAL); the rename is then as lasting as it gets.
-    int error = 0;
-    if (::fsync(dir) != 0 && errno != EINVAL) {
-        error = errno;
-    }
-    ::close(dir);
-    if (error != 0) {
-        return FileResult::Error(Reason("cannot sync the folder", folder, error));
-    }
-    return FileResult::Ok();
+    return result;
 }
 
 void OutputFile::Abandon() {
     if (fd_ >= 0) {
+        // Removed while still locked: the name cannot have been taken by another file.
+        ::unlink(temp_path_.c_str());
         ::close(fd_);
         fd_ = -1;
-        ::unlink(temp_path_.c_str());
     }
     Close();
 }
@@ -198,6 +334,7 @@ void OutputFile::Close() {
     buffer_.shrink_to_fit();
     buffered_ = 0;
     error_.clear();
+    error_kind_ = FileError::None;
 }
 
 }  // namespace platform

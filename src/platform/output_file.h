@@ -2,11 +2,21 @@
 // in the target's folder and are renamed over the target on Commit, after the data have been
 // flushed and synced; the folder is synced after the rename. Without Commit (Abandon, or the
 // object going away) the temporary file is removed and an old target stays exactly as it was.
+// A replaced file keeps its permission bits.
+//
+// Only a plain file, or a name where nothing is yet, is a target: a folder, a device or a pipe
+// is refused, and so is a file that is read-only (no write permission for anyone, or none for
+// this user), as Windows refuses to replace one.
+//
+// Temporary files are named ".NAME.XXXXXXXX.tmp" and held locked while they are written; the
+// lock goes with the writer's process. Open removes the temporary files of the same target
+// that no live writer holds (those of a run that was killed), never one being written.
 //
 // Writes are buffered (64 KiB): no system call per Write.
-// Errors: Open and Commit answer a FileResult naming the path and the system's reason; a
-// failed write is kept (Write answers false from then on) and makes Commit fail. Nothing is
-// thrown. A target that is a symbolic link is replaced by the new file, not written through.
+// Errors: Open and Commit answer a FileResult with the kind of failure, naming the path and
+// the system's reason; a failed write is kept (Write answers false from then on) and makes
+// Commit fail. Nothing is thrown. A target that is a symbolic link is replaced by the new
+// file, not written through.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +26,31 @@
 
 namespace platform {
 
-// The outcome of a file operation: ok, or a description of what failed.
+// What kind of failure a file operation met, as a message to the user can name it.
+enum class FileError {
+    None,
+    FolderNotWritable,  // the folder (or its file system) takes no new file from this user
+    ReadOnlyFile,       // the target is a read-only file
+    NotAFile,           // the target is a folder, a device, a pipe or a socket
+    NameTooLong,        // the name or the path is longer than the file system takes
+    DiskFull,           // no room (or quota) left
+    NotFound,           // the folder does not exist
+    Other,              // anything else: description says what
+};
+
+// The outcome of a file operation: ok, or the kind and a description of what failed. An ok
+// result may carry a note of something that went wrong without undoing the operation.
 struct FileResult {
     bool ok = true;
-    std::string description;  // empty when ok
+    FileError error = FileError::None;
+    std::string description;  // what failed; empty when ok
+    std::string note;         // an ok result's remark, empty when none
 
     explicit operator bool() const { return ok; }
     static FileResult Ok() { return {}; }
-    static FileResult Error(std::string text) { return {false, std::move(text)}; }
+    static FileResult Error(FileError kind, std::string text) {
+        return {false, kind, std::move(text), {}};
+    }
 };
 
 class OutputFile {
@@ -34,9 +61,11 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside target (mode 0666 less the umask). Fails when a file
-    // is already open, the target is empty or ends in a separator, or the folder does not
-    // allow it. The target itself is not touched.
+    // Creates the temporary file beside target: with the permission bits of an existing
+    // target, else mode 0666 less the umask. Leftover temporary files of the target whose
+    // writer is gone are removed first. Fails when a file is already open, the target is empty,
+    // ends in a separator, is no plain file or is read-only, or the folder does not take the
+    // file. The target itself is not touched.
     FileResult Open(const std::string& target);
 
     // Appends bytes. false when no file is open or a write has failed (then or before).
@@ -63,9 +92,9 @@ public:
 
     // Writes what is buffered, syncs the data, closes the temporary file and renames it over
     // the target, then syncs the folder. On failure before the rename the temporary file is
-    // removed and the target is unchanged; a failure to sync the folder after the rename is
-    // reported too (the new file is in place, its lasting is not assured). The object is
-    // closed afterwards in every case.
+    // removed and the target is unchanged. Once renamed the file is written: a folder that
+    // cannot be synced (tried twice) gives an ok result with a note. The object is closed
+    // afterwards in every case.
     FileResult Commit();
 
     // Removes the temporary file; the target stays as it was. Nothing happens when closed.
@@ -73,6 +102,10 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
     bool failed() const { return !error_.empty(); }
+    // The failed write's kind and reason; ok while no write has failed.
+    FileResult write_error() const {
+        return failed() ? FileResult::Error(error_kind_, error_) : FileResult::Ok();
+    }
     const std::string& target() const { return target_; }
     // The temporary file's path while open, empty otherwise.
     const std::string& temporary_path() const { return temp_path_; }
@@ -91,6 +124,14 @@ private:
     std::string buffer_;        // kBufferSize bytes while open
     std::size_t buffered_ = 0;  // bytes of buffer_ waiting to be written
     std::string error_;         // the first write failure, empty while none
+    FileError error_kind_ = FileError::None;
 };
+
+// Whether a file can be written at target, as Open answers it; nothing is left behind (a
+// temporary file is made and removed). For checking a path before the work that writes it.
+inline FileResult CheckOutputTarget(const std::string& target) {
+    OutputFile probe;
+    return probe.Open(target);
+}
 
 }  // namespace platform

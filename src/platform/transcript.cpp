@@ -381,6 +381,7 @@ JsonLine SaveFileRecord(const SaveFileRequest& request) {
     return line.Objects("filters", filters)
         .Number("filter_index", request.filter_index)
         .String("file_name", request.file_name)
+        .String("folder", request.folder)
         .String("folder_label", request.folder_label);
 }
 

@@ -87,7 +87,8 @@ JsonLine DialogRecord(const DialogView& view);
 // ("execute"), "click ID" for a control without one, "close".
 std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event);
 // The save-file dialog line up to its answer: kind "save_dialog", title, owner, filters
-// (label, pattern), filter_index, file_name, folder_label. The backend adds "answer":
+// (label, pattern), filter_index, file_name, folder (the folder shown), folder_label. The
+// backend adds "answer":
 // "save PATH" or "cancel" (SaveFileAnswerWord).
 JsonLine SaveFileRecord(const SaveFileRequest& request);
 std::string SaveFileAnswerWord(const SaveFileAnswer& answer);

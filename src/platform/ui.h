@@ -129,10 +129,11 @@ struct SaveFileRequest {
     int filter_index = 1;
     std::string file_name;
     std::string folder_label;  // empty: the system's own
+    std::string folder;        // the folder shown, where a bare name typed in it goes
 };
 
-// How the save-file dialog closed: a path chosen (as typed or picked; made absolute by the
-// caller of the interface), or cancelled.
+// How the save-file dialog closed: a path chosen (as typed or picked; a bare name is made a
+// path in the folder shown by the caller of the interface), or cancelled.
 struct SaveFileAnswer {
     bool chosen = false;
     std::string path;

@@ -557,10 +557,7 @@ SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
     out_ << "== " << request.title << " ==\n";
     const std::string label = request.folder_label.empty() ? std::string("ファイルの場所")
                                                            : MnemonicFree(request.folder_label);
-    const std::size_t slash = request.file_name.rfind('/');
-    out_ << " " << label << ": "
-         << (slash == std::string::npos ? std::string(".") : request.file_name.substr(0, slash + 1))
-         << '\n';
+    out_ << " " << label << ": " << request.folder << '\n';
     const std::size_t index = static_cast<std::size_t>(request.filter_index);
     if (index >= 1 && index <= request.filters.size()) {
         out_ << " ファイルの種類: " << request.filters[index - 1].label << '\n';

@@ -21,6 +21,8 @@ constexpr const char* kNoMemory = "ﾒﾓﾘが不足しています。";
 constexpr const char* kKanriReadFailed = "管理ﾌｧｲﾙの読み込みに失敗しました。";
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n";
 constexpr const char* kSupportFile = "SUPPORT.INF";
+constexpr const char* kOutputFailed = "出力ﾌｧｲﾙを書き込めませんでした。";
+constexpr const char* kTargetIsDatabase = "会計ﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙには出力できません。";
 
 constexpr std::size_t kCompanyNameBytes = 32;    // KOMONSAKINAME's limit
 constexpr std::size_t kSupportValueBytes = 255;  // longest support-file value kept
@@ -92,22 +94,35 @@ int CKavHjn_G_XML::WriteXml(
         }
     }
 
+    output_failed_ = false;
+    // Replacing the accounting database being read would lose every data set in it: such a
+    // target is refused like any target that cannot be written.
+    if (g_jet_access != nullptr && platform::SameFile(out_path, g_jet_access->OpenDatabasePath())) {
+        xml_edit.reset();
+        ReportOutputFailure(out_path, kTargetIsDatabase);
+        return 0;
+    }
     const int written = WriteDocument(out_path, function_no);
     if (written == 0) {
         xml_edit->Cancel();  // whatever was written is discarded, an old file kept
     }
     // The document replaces the target only here; a commit that fails is a failed run.
     const int finished = xml_edit->Finish();
+    const platform::FileResult file = xml_edit->file_result();
     xml_edit.reset();
+    if (!file) {
+        ReportOutputFailure(out_path, OutputFileReason(file));
+    }
     return written != 0 && finished != 0 ? 1 : 0;
 }
 
+void CKavHjn_G_XML::ReportOutputFailure(const std::string& path, const std::string& reason) {
+    output_failed_ = true;
+    ShowMessage(std::string(kOutputFailed) + "\n" + path + "\n" + reason,
+                platform::kMbOkExclamation);
+}
+
 int CKavHjn_G_XML::WriteDocument(const std::string& out_path, short function_no) {
-    // Replacing the accounting database being read would lose every data set in it: such a
-    // target is refused like any target that cannot be written.
-    if (g_jet_access != nullptr && platform::SameFile(out_path, g_jet_access->OpenDatabasePath())) {
-        return 0;
-    }
     if (xml_edit->Init(&out_file, out_path.c_str()) != 0) {
         return 0;
     }

@@ -38,14 +38,19 @@ public:
     CKavHjn_G_XML& operator=(const CKavHjn_G_XML&) = delete;
 
     // Writes the whole document to out_path. 1 = written and finished; 0 otherwise (the old
-    // file at out_path, if any, is then left as it was). The lists are read, not owned; a null
-    // list counts as empty. ikkatu_touki's month count may be cleared (a zero cost total
-    // prints no months).
+    // file at out_path, if any, is then left as it was). A file that cannot be written is
+    // reported with a message naming it and the reason (output_failed). The lists are read, not
+    // owned; a null list counts as empty. ikkatu_touki's month count may be cleared (a zero cost
+    // total prints no months).
     int WriteXml(const std::string& out_path, short function_no,
                  const List<S_TEIGAKU_MEI>* teigaku_mei, const List<S_TEIGAKU_OTH>* teigaku_oth,
                  const List<S_TEIRITU_MEI>* teiritu_mei, const List<S_TEIRITU_OTH>* teiritu_oth,
                  const List<S_KINTOU_MEI>* kintou_mei, const List<S_SHOUGAKU_MEI>* shougaku_mei,
                  const List<S_IKKATU_MEI>* ikkatu_mei, S_IKKATU_TOUKI* ikkatu_touki);
+
+    // Whether the last WriteXml failed because the output file could not be written (its
+    // message shown): the target refused, or creating, writing or replacing it failed.
+    bool output_failed() const { return output_failed_; }
 
     // The forms of the DATA element, in order, stopping at the first section that does not
     // answer 1; that answer, or the last section's.
@@ -77,6 +82,8 @@ protected:
 
 private:
     int WriteDocument(const std::string& out_path, short function_no);
+    // Shows that the file at path could not be written, and why; marks the output failed.
+    void ReportOutputFailure(const std::string& path, const std::string& reason);
     int WriteSystemBlock(short function_no);
     int WriteBasicBlock();
 
@@ -95,4 +102,5 @@ private:
     const List<S_IKKATU_MEI>* ikkatu_mei = nullptr;
     S_IKKATU_TOUKI* ikkatu_touki = nullptr;
     char work[128] = {};  // the scratch buffer the output calls take
+    bool output_failed_ = false;
 };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/named_marker.h"
@@ -422,10 +423,11 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
 
     const std::string other = dir_.File("other");
     const RunResult second =
-        Host({"select K1", "key enter", "no", "browse", "save " + other, "execute"});
+        Host({"select K1", "key enter", "no", "browse", "save " + other, "yes", "execute"});
     EXPECT_THAT(second.host, ElementsAreArray(Post(1, 0))) << StandardError();
     EXPECT_THAT(second.Messages(),
-                ElementsAre("同名のファイルが存在します。 上書きしてもよろしいですか？"));
+                ElementsAre("同名のファイルが存在します。 上書きしてもよろしいですか？",
+                            platform::CreatePromptText(other)));
     EXPECT_EQ(ControlText(second.Lines("conditions")[0], 1008), out);
     const auto saves = second.Lines("save_dialog");
     ASSERT_EQ(saves.size(), 1u);
@@ -443,6 +445,28 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     ASSERT_EQ(fixed.Lines("conditions").size(), 1u);
     EXPECT_FALSE(ControlEnabled(fixed.Lines("conditions")[0], 1008));
     EXPECT_EQ(platform::ReadFile(env), "K1:" + other + ".xml\n");
+}
+
+// The save-file dialog shows the documents folder for the default name and puts a bare name
+// typed there into it; a name where nothing is yet is confirmed first (No: the dialog again).
+TEST_F(EndToEnd, SaveDialogPlacesABareNameInTheFolderShownAndConfirmsANewOne) {
+    const RunResult run = Host(
+        {"select K1", "edit x.", "browse", "save mine", "no", "save mine.xml", "yes", "execute"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    const auto saves = run.Lines("save_dialog");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0]["file_name"], kDefaultK1);
+    EXPECT_EQ(saves[0]["folder"], docs_);
+    EXPECT_EQ(saves[1]["folder"], docs_);
+    EXPECT_THAT(run.Answers("message"), ElementsAre("no", "yes"));
+    const auto prompts = run.Lines("message");
+    EXPECT_EQ(prompts[0]["text"], platform::CreatePromptText(docs_ + "/mine"));
+    EXPECT_EQ(prompts[1]["text"], platform::CreatePromptText(docs_ + "/mine.xml"));
+    EXPECT_EQ(prompts[1]["caption"], "保存ファイルを指定");
+    EXPECT_EQ(prompts[1]["buttons"], "yesno");
+    EXPECT_EQ(ControlText(run.Lines("conditions").back(), 1008), docs_ + "/mine.xml");
+    EXPECT_TRUE(platform::FileExists(docs_ + "/mine.xml"));
+    EXPECT_FALSE(platform::FileExists(kProg + "/mine.xml"));
 }
 
 TEST_F(EndToEnd, WrongConditionsAnswerEndsTheRunNamingTheDialog) {

@@ -3,7 +3,10 @@
 // settings file across runs, a path fixed by the launching program, and read failures.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -73,6 +76,9 @@ protected:
         CSetHjn_G_Dlg dialog(&parent_);
         dialog.SetOutputText(fixed);
         const int result = dialog.DoModal();
+        if (result == kDlgOk) {
+            dialog.RememberPath();  // as the application does once the file is written
+        }
         output_ = dialog.OutputText();
         path_fixed_ = dialog.path_fixed();
         EXPECT_TRUE(ui_->dialog_events.empty()) << "events left over";
@@ -172,6 +178,23 @@ TEST_F(ConditionsDialog, KeysAndButtons) {
 
 TEST_F(ConditionsDialog, RefusedPathsKeepTheDialogOpen) {
     fs::create_directory(dir_.File("my.dir"));
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.xml").c_str(), 0600), 0);
+    const std::string read_only = dir_.Write("read-only.xml", "kept");
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    std::string long_name = dir_.File("");
+    for (int i = 0; i < 100; ++i) {
+        long_name += "名";
+    }
+    long_name += ".xml";
+    const std::string socket_path = dir_.File("socket.xml");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    constexpr const char* kNotAFile =
+        "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽは出力先に指定できません。\nﾌｧｲﾙ名を指定してください。";
     struct Case {
         const char* id;
         std::string entry;
@@ -187,6 +210,13 @@ TEST_F(ConditionsDialog, RefusedPathsKeepTheDialogOpen) {
         {"star", dir_.File("*.xml"), "ファイル名を指定して下さい。"},
         {"dot name", dir_.File(".xml"), "ファイル名を指定して下さい。"},
         {"dot in the folder only", dir_.File("my.dir/report"), nullptr},
+        {"a folder with a dot", dir_.File("my.dir"), kNotAFile},
+        {"a pipe", dir_.File("pipe.xml"), kNotAFile},
+        {"a socket", socket_path, kNotAFile},
+        {"a read-only file", read_only,
+         "指定されたﾌｧｲﾙは読み取り専用のため上書きできません。\n別のﾌｧｲﾙ名を指定してください。"},
+        {"a name too long for the file system (300 bytes, 104 characters)", long_name,
+         "指定された出力先には書き込めません。\nﾌｧｲﾙ名が長すぎます。"},
     };
     const std::string start_dir = platform::CurrentDirectory();
     for (const Case& c : cases) {
@@ -213,7 +243,7 @@ TEST_F(ConditionsDialog, RefusedPathsKeepTheDialogOpen) {
 
 TEST_F(ConditionsDialog, ExistingFileIsReplacedOnlyAfterYes) {
     const std::string out = dir_.Write("out.xml", "old");
-    ::chmod(out.c_str(), 0);  // a file this program cannot read is still there
+    ::chmod(out.c_str(), 0200);  // a file this program cannot read is still there
     ui_->answers = {MbAnswer::No, MbAnswer::Yes};
     EXPECT_EQ(Run({Edit(out), Key(DialogKey::F8), Key(DialogKey::F8)}), kDlgOk);
     EXPECT_EQ(ui_->MessageTexts(), (std::vector<std::string>{kOverwrite, kOverwrite}));
@@ -289,9 +319,17 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         std::string start_name;
         int filter_index;
         std::string edit_after;
+        std::string folder_shown = {};  // empty: the entry's folder
     };
     const std::string folder = dir_.path() + "/";
     const Case cases[] = {
+        {"a bare name typed in the documents folder shown for the default name",
+         "x.",
+         {true, "typed", 1},
+         kDefaultName,
+         1,
+         docs_ + "/typed.xml",
+         docs_},
         {"xml name, chosen without extension",
          folder + "Out.xml",
          {true, folder + "new", 1},
@@ -322,6 +360,8 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         testing_support::ScopedHostObjects host(db_, "K1");
         ui_->saves.clear();
         ui_->save_answers = {c.answer};
+        ui_->messages.clear();
+        ui_->answers = {MbAnswer::Yes};  // the create prompt of a new name
         CSetHjn_G_Dlg dialog(&parent_);
         dialog.Create();
         dialog.Dispatch(Edit(c.entry));
@@ -333,6 +373,8 @@ TEST_F(ConditionsDialog, BrowseProposesAndCompletesTheName) {
         EXPECT_EQ(shown.file_name, c.start_name);
         EXPECT_EQ(shown.filter_index, c.filter_index);
         EXPECT_EQ(shown.folder_label, "ファイルの場所(&I)");
+        EXPECT_EQ(shown.folder, c.folder_shown.empty() ? dir_.path() : c.folder_shown);
+        EXPECT_EQ(ui_->messages.size(), c.answer.chosen ? 1u : 0u);  // every name chosen is new
         ASSERT_EQ(shown.filters.size(), 2u);
         EXPECT_EQ(shown.filters[0].label, "中間ファイル(*.xml)");
         EXPECT_EQ(shown.filters[1].pattern, "*.*");

@@ -1,9 +1,11 @@
 // Output that cannot be written: a disk that fills up while the document is written (a small
-// tmpfs), and targets whose folder cannot take the file. Each run ends with code 1 (the
-// aggregation stopped), the previous file unchanged and no temporary file left behind.
+// tmpfs), and targets whose folder cannot take the file. A disk that fills up is a failed run
+// (code 2) with a message naming the file and the reason; a target the conditions dialog can
+// see is wrong is refused there. The previous file stays unchanged, no temporary file is left
+// behind, and the path is not remembered.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,33 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A tmpfs mounted on a folder for the object's lifetime; unmounted (lazily) at the end.
-class TmpfsMount {
-public:
-    TmpfsMount(const std::string& folder, const std::string& options) : folder_(folder) {
-        fs::create_directories(folder);
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-            mounted_ = true;
-        } else {
-            error_ = std::strerror(errno);
-        }
-    }
-    ~TmpfsMount() {
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        }
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    std::string error_;
-};
+constexpr const char* kDefaultName = "法人税(減価償却用)_株式会社みどり農園_2023.xml";
 
 class DiskTest : public FaultTest {
 protected:
@@ -102,16 +78,22 @@ TEST_F(DiskTest, DiskFullWhileWritingKeepsThePreviousFile) {
             }
         }
         const auto before = Snapshot(disk);
-        const RunResult run = c.launched ? Host(RunAnswers({}), {"--path", target})
-                                         : Host(RunAnswers({.launched = false}), {"--launch", ""});
+        const RunResult run =
+            c.launched
+                ? Host(RunAnswers({.write_fails = true}), {"--path", target})
+                : Host(RunAnswers({.launched = false, .write_fails = true}), {"--launch", ""});
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.MaxProgress(), 60);  // the writing began and failed
+        const std::string failed = WriteFailedMessage(
+            c.launched ? target : disk + "/" + kDefaultName, "ﾃﾞｨｽｸの空き容量が不足しています。");
         if (c.launched) {
-            EXPECT_EQ(run.Code(), 1) << run.err;
-            EXPECT_TRUE(run.Messages().empty());
+            EXPECT_EQ(run.Code(), 2) << run.err;
+            EXPECT_EQ(run.Messages(), std::vector<std::string>{failed}) << run.err;
         } else {
             EXPECT_EQ(run.Code(), -1);  // nothing posted
-            EXPECT_EQ(run.Messages(), std::vector<std::string>{kStopped}) << run.err;
+            EXPECT_EQ(run.Messages(), (std::vector<std::string>{failed, kStopped})) << run.err;
+            // The default path failed: it is not remembered (the settings are on this disk).
+            EXPECT_FALSE(fs::exists(disk + "/Vorlane/DA12/DA12ToVD19_G.env"));
         }
         EXPECT_TRUE(Snapshot(disk) == before)
             << "a file changed or was left behind: " << testing::PrintToString(Names(disk));
@@ -119,23 +101,32 @@ TEST_F(DiskTest, DiskFullWhileWritingKeepsThePreviousFile) {
     }
 }
 
-// Targets that cannot be written. The conditions dialog refuses those it can see (its message;
-// the fixed path cannot be changed, so the run is cancelled); the others fail when the file is
-// written. Each run ends with code 1 and leaves nothing behind; a folder given as the target
-// stays a folder.
-TEST_F(DiskTest, UnwritableTargetsStopTheRunWithCodeOne) {
+// Targets that cannot be written, as the launch string fixes them: the conditions dialog
+// refuses each with its message (the fixed path cannot be changed, so the run is cancelled:
+// code 1). Nothing is left behind and a target that is there stays as it was.
+TEST_F(DiskTest, UnwritableTargetsAreRefusedByTheDialog) {
     const std::string out = dir_.File("outputs");
     fs::create_directories(out);
     const std::string plain_file = dir_.Write("outputs/plain", "not a folder");
     const std::string existing_folder = out + "/a folder";
     fs::create_directories(existing_folder + "/inside");
+    const std::string dotted_folder = out + "/my.dir";
+    fs::create_directories(dotted_folder + "/inside");
+    const std::string pipe = out + "/pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string read_only_file = dir_.Write("outputs/read-only.xml", "kept");
+    fs::permissions(read_only_file, fs::perms::owner_read | fs::perms::group_read);
     const std::string read_only = dir_.File("read-only");
     TmpfsMount mount(read_only, "ro,size=64k");
+    constexpr const char* kNotAFile =
+        "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽは出力先に指定できません。\nﾌｧｲﾙ名を指定してください。";
+    constexpr const char* kFolderNotWritable =
+        "指定されたﾌｫﾙﾀﾞｰには書き込めません。\n別のﾌｫﾙﾀﾞｰを指定してください。";
     struct Case {
         const char* id;
         std::string target;
-        std::string folder;          // checked for leftovers
-        const char* dialog_refusal;  // the dialog's message, null when it accepts the path
+        std::string folder;   // checked for leftovers and changes
+        const char* refusal;  // the dialog's message
         bool needs_mount;
     };
     const Case cases[] = {
@@ -144,9 +135,14 @@ TEST_F(DiskTest, UnwritableTargetsStopTheRunWithCodeOne) {
         {"a file in the way of the folder", plain_file + "/x.xml", out,
          "存在しないﾌｫﾙﾀﾞｰが指定されました。", false},
         {"the target is a folder", existing_folder, out, "ファイル名を指定して下さい。", false},
+        {"the target is a folder with a dot in its name", dotted_folder, out, kNotAFile, false},
+        {"the target is a pipe", pipe, out, kNotAFile, false},
+        {"the target is a read-only file", read_only_file, out,
+         "指定されたﾌｧｲﾙは読み取り専用のため上書きできません。\n別のﾌｧｲﾙ名を指定してください。",
+         false},
         {"a name longer than the system takes", out + "/" + std::string(300, 'n') + ".xml", out,
-         nullptr, false},
-        {"a read-only file system", read_only + "/x.xml", read_only, nullptr, true},
+         "指定された出力先には書き込めません。\nﾌｧｲﾙ名が長すぎます。", false},
+        {"a read-only file system", read_only + "/x.xml", read_only, kFolderNotWritable, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -156,20 +152,17 @@ TEST_F(DiskTest, UnwritableTargetsStopTheRunWithCodeOne) {
             continue;
         }
         const auto before = Snapshot(c.folder);
-        const RunResult run =
-            Host(c.dialog_refusal ? RefusedPathAnswers() : RunAnswers({}), {"--path", c.target});
+        const RunResult run = Host(RefusedPathAnswers(), {"--path", c.target});
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.Code(), 1) << run.err;
         EXPECT_EQ(run.status, 1);
-        if (c.dialog_refusal) {
-            EXPECT_EQ(run.Messages(), std::vector<std::string>{c.dialog_refusal});
-        } else {
-            EXPECT_TRUE(run.Messages().empty());
-        }
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{c.refusal});
         EXPECT_TRUE(Snapshot(c.folder) == before)
             << "a file changed or was left behind: " << testing::PrintToString(Names(c.folder));
-        EXPECT_TRUE(fs::is_directory(existing_folder + "/inside"));
     }
+    EXPECT_TRUE(fs::is_directory(existing_folder + "/inside"));
+    EXPECT_TRUE(fs::is_directory(dotted_folder + "/inside"));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +30,17 @@ std::vector<std::string> RunAnswers(const RunPlan& plan) {
     if (plan.asks_overwrite) {
         answers.push_back("yes");
     }
+    if (plan.write_fails) {
+        answers.push_back("ok");  // the file's failure
+    }
     if (!plan.launched) {
         answers.push_back("ok");  // the closing message
     }
     return answers;
+}
+
+std::string WriteFailedMessage(const std::string& path, const std::string& reason) {
+    return "出力ﾌｧｲﾙを書き込めませんでした。\n" + path + "\n" + reason;
 }
 
 std::vector<std::string> StartFailureAnswers() {
@@ -426,6 +435,21 @@ std::vector<std::string> Names(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TmpfsMount::TmpfsMount(const std::string& folder, const std::string& options) : folder_(folder) {
+    fs::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+        mounted_ = true;
+    } else {
+        error_ = std::strerror(errno);
+    }
+}
+
+TmpfsMount::~TmpfsMount() {
+    if (mounted_) {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    }
 }
 
 std::vector<std::string> TemporaryFiles(const std::string& folder) {

@@ -31,12 +31,17 @@ inline constexpr const char* kInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化
 inline constexpr const char* kAlreadyRunning = "２重起動はできません。";
 
 // What a run is asked: which data set, whether it is launched, whether the conditions dialog
-// will ask to overwrite an existing file (it does not for a path fixed by the launch string).
+// will ask to overwrite an existing file (it does not for a path fixed by the launch string),
+// whether the file then fails to be written (its message is answered).
 struct RunPlan {
     std::string data_id = "K1";
     bool launched = true;
     bool asks_overwrite = false;
+    bool write_fails = false;
 };
+
+// The message of a file that could not be written, naming it and the reason.
+std::string WriteFailedMessage(const std::string& path, const std::string& reason);
 
 // The script answers a whole successful run needs, in order. The one place that knows the
 // interactions of a run: change it when the dialogs change.
@@ -158,6 +163,24 @@ protected:
 // A data set of n straight-line assets, each listed (acquired in the period), for runs that
 // take long enough to be interrupted.
 void MakeLargeDatabase(const std::string& path, int assets, const std::string& data_id = "K1");
+
+// A tmpfs mounted on a folder (created when missing) for the object's lifetime; unmounted
+// (lazily) at the end. mounted() is false where mounting is refused.
+class TmpfsMount {
+public:
+    TmpfsMount(const std::string& folder, const std::string& options);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
 
 // The bytes of the file, empty when it cannot be read.
 std::string Bytes(const std::string& path);

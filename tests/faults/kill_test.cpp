@@ -1,6 +1,7 @@
 // The component killed (SIGKILL) at many points of a run that writes a large interchange
 // file: the target always holds the previous file unchanged or a complete new document, and
-// a killed run leaves no marker behind (the next start is not refused).
+// a killed run leaves no marker behind (the next start is not refused) and its temporary file
+// is removed by the next run that writes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "faults/fault_run.h"
@@ -74,6 +76,7 @@ TEST_F(KillTest, TargetIsTheOldFileOrACompleteDocumentAfterEveryKill) {
     int kept = 0;
     int cut_while_writing = 0;
     std::size_t left_behind = 0;
+    std::set<std::string> left;  // temporary files killed runs left
     constexpr int kKills = 24;
     for (int i = 0; i < kKills; ++i) {
         const std::string when = "kill " + std::to_string(i);
@@ -110,10 +113,9 @@ TEST_F(KillTest, TargetIsTheOldFileOrACompleteDocumentAfterEveryKill) {
         }
         Finish(run);
         const bool changed = CheckTarget(&previous, when);
-        // A killed run cannot remove its temporary file; counted and cleared (they are large).
+        // A killed run cannot remove its temporary file; the next run that writes does.
         for (const std::string& name : TemporaryFiles(out_dir_)) {
-            fs::remove(out_dir_ + "/" + name);
-            ++left_behind;
+            left_behind += left.insert(name).second ? 1 : 0;
         }
         (changed ? replaced : kept) += 1;
         // The killed component held the markers; they went with it.
@@ -138,6 +140,9 @@ TEST_F(KillTest, TargetIsTheOldFileOrACompleteDocumentAfterEveryKill) {
     RunResult after = Host(RunAnswers({}), {"--path", target_});
     EXPECT_EQ(after.Code(), 0) << after.err;
     EXPECT_TRUE(Bytes(target_) == full) << "not the document of the large data set";
+    EXPECT_GT(left_behind, 0u);
+    EXPECT_TRUE(TemporaryFiles(out_dir_).empty())
+        << "left by killed runs: " << testing::PrintToString(TemporaryFiles(out_dir_));
 }
 
 }  // namespace

@@ -121,15 +121,20 @@ TEST_F(SecurityTest, TheRunLeavesTheDatabaseFileAsItWas) {
          {"select P1", "ok", "cancel"},
          dir_.File("out.xml"),
          1},
-        // The interchange file must not replace the database it is made from.
-        {"the database itself as the output path", RunAnswers({}), db_, 1},
-        {"the database through a link", RunAnswers({}), dir_.File("link.db"), 1},
+        // The interchange file must not replace the database it is made from: a failed run
+        // that says so.
+        {"the database itself as the output path", RunAnswers({.write_fails = true}), db_, 2},
+        {"the database through a link", RunAnswers({.write_fails = true}), dir_.File("link.db"), 2},
     };
     fs::create_symlink(db_, dir_.File("link.db"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run = Host(c.answers, {"--path", c.target});
         EXPECT_EQ(run.Code(), c.code) << run.err;
+        if (c.code == 2) {
+            EXPECT_EQ(run.Messages(), std::vector<std::string>{WriteFailedMessage(
+                                          c.target, "会計ﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙには出力できません。")});
+        }
         struct stat st {};
         ASSERT_EQ(::stat(db_.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);

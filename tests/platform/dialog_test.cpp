@@ -3,6 +3,7 @@
 // script and console backends: answers, errors, transcript lines, terminal keys.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -159,42 +160,145 @@ int LabelHook(platform::SaveDialogWindow* window, unsigned message, std::intptr_
     return 0;
 }
 
-TEST(SaveFileDialog, HookLabelAndFullPath) {
+// The folder shown, where a typed name goes, and the create prompt for a name where nothing is
+// yet (answered No: the dialog again).
+TEST(SaveFileDialog, FolderShownPathsAndTheCreatePrompt) {
+    testing_support::TempDir dir;
+    const std::string existing = dir.Write("there.xml", "x");
+    const std::string docs = dir.File("docs");
+    const std::string cwd = platform::CurrentDirectory();
+    using platform::MbAnswer;
     struct Case {
         const char* id;
-        platform::SaveFileAnswer answer;
+        std::string start;        // the start name
+        std::string initial_dir;  // for a bare start name
+        bool create_prompt;
+        std::vector<platform::SaveFileAnswer> answers;
+        std::vector<MbAnswer> prompt_answers;
         platform::BOOL result;
         std::string file;
+        std::string folder;  // the folder shown
+        int prompts;
     };
-    const std::string cwd = platform::CurrentDirectory();
     const Case cases[] = {
-        {"absolute", {true, "/data/a.xml", 2}, platform::TRUE, "/data/a.xml"},
-        {"relative to the current directory",
-         {true, "a.xml", 1},
+        {"absolute",
+         "start.xml",
+         docs,
+         false,
+         {{true, "/data/a.xml", 2}},
+         {},
          platform::TRUE,
-         platform::JoinPath(cwd, "a.xml")},
-        {"cancelled", {false, "", 1}, platform::FALSE, "start.xml"},
-        {"longer than the buffer",
-         {true, "/" + std::string(255, 'x'), 1},
+         "/data/a.xml",
+         docs,
+         0},
+        {"a bare name goes to the folder shown, not the current one",
+         "start.xml",
+         docs + "/",
+         false,
+         {{true, "a.xml", 1}},
+         {},
+         platform::TRUE,
+         docs + "/a.xml",
+         docs,
+         0},
+        {"the start name's own folder is shown",
+         dir.File("sub/start.xml"),
+         docs,
+         false,
+         {{true, "a.xml", 1}},
+         {},
+         platform::TRUE,
+         dir.File("sub/a.xml"),
+         dir.File("sub"),
+         0},
+        {"no folder given: the current directory",
+         "start.xml",
+         "",
+         false,
+         {{true, "a.xml", 1}},
+         {},
+         platform::TRUE,
+         platform::JoinPath(cwd, "a.xml"),
+         cwd,
+         0},
+        {"cancelled",
+         "start.xml",
+         docs,
+         false,
+         {{false, "", 1}},
+         {},
          platform::FALSE,
-         "start.xml"},
+         "start.xml",
+         docs,
+         0},
+        {"longer than the buffer",
+         "start.xml",
+         docs,
+         false,
+         {{true, "/" + std::string(255, 'x'), 1}},
+         {},
+         platform::FALSE,
+         "start.xml",
+         docs,
+         0},
+        {"a new name confirmed",
+         "start.xml",
+         docs,
+         true,
+         {{true, "new.xml", 1}},
+         {MbAnswer::Yes},
+         platform::TRUE,
+         docs + "/new.xml",
+         docs,
+         1},
+        {"a new name declined, then an existing file chosen",
+         "start.xml",
+         docs,
+         true,
+         {{true, "new.xml", 1}, {true, existing, 1}},
+         {MbAnswer::No},
+         platform::TRUE,
+         existing,
+         docs,
+         1},
+        {"declined, then cancelled",
+         "start.xml",
+         docs,
+         true,
+         {{true, "new.xml", 1}, {false, "", 1}},
+         {MbAnswer::No},
+         platform::FALSE,
+         "start.xml",
+         docs,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         testing_support::ScopedFakeUi ui;
-        ui->save_answers = {c.answer};
+        ui->save_answers.assign(c.answers.begin(), c.answers.end());
+        ui->answers.assign(c.prompt_answers.begin(), c.prompt_answers.end());
         platform::OPENFILENAME ofn;
         ofn.hwndOwner = 77;
-        ofn.file = "start.xml";
+        ofn.file = c.start;
         ofn.title = "保存";
-        ofn.Flags = platform::OFN_ENABLEHOOK;
+        ofn.initial_dir = c.initial_dir;
+        ofn.Flags = platform::OFN_ENABLEHOOK | (c.create_prompt ? platform::OFN_CREATEPROMPT : 0);
         ofn.lpfnHook = &LabelHook;
         EXPECT_EQ(platform::GetSaveFileName(&ofn), c.result);
-        EXPECT_EQ(ofn.file, c.file);
-        ASSERT_EQ(ui->saves.size(), 1u);
+        EXPECT_EQ(ofn.file, c.result ? c.file : c.start);
+        EXPECT_TRUE(ui->save_answers.empty());
+        ASSERT_EQ(ui->saves.size(), c.answers.size());
         EXPECT_EQ(ui->saves[0].folder_label, "場所(&I)");
-        EXPECT_EQ(ui->saves[0].file_name, "start.xml");
+        EXPECT_EQ(ui->saves[0].file_name, c.start);
+        EXPECT_EQ(ui->saves[0].folder, c.folder);
         EXPECT_EQ(ui->saves[0].owner, 77);
+        ASSERT_EQ(ui->messages.size(), static_cast<std::size_t>(c.prompts));
+        if (c.prompts > 0) {
+            EXPECT_EQ(ui->messages[0].text, platform::CreatePromptText(docs + "/new.xml"));
+            EXPECT_EQ(ui->messages[0].caption, "保存");
+            EXPECT_EQ(ui->messages[0].buttons, platform::MbButtons::YesNo);
+            EXPECT_EQ(ui->messages[0].owner, 77);
+        }
     }
 }
 
@@ -256,7 +360,7 @@ TEST(ScriptDialog, AnswersBecomeEventsAndTranscriptLines) {
     EXPECT_EQ(all[4],
               "{\"kind\":\"save_dialog\",\"title\":\"保存ファイルを指定\",\"owner\":null,"
               "\"filters\":[{\"label\":\"中間ファイル(*.xml)\",\"pattern\":\"*.xml\"}],"
-              "\"filter_index\":1,\"file_name\":\"\",\"folder_label\":\"\","
+              "\"filter_index\":1,\"file_name\":\"\",\"folder\":\"\",\"folder_label\":\"\","
               "\"answer\":\"save /x.xml\"}");
 }
 
@@ -407,13 +511,37 @@ TEST(ConsoleSaveFile, ProposalAcceptedChangedOrCancelled) {
         request.filter_index = 1;
         request.file_name = "/data/OUT.XML";
         request.folder_label = "ファイルの場所(&I)";
+        request.folder = "/data";
         const platform::SaveFileAnswer answer = ui.ShowSaveFile(request);
         EXPECT_EQ(answer.chosen, c.chosen) << c.input;
         EXPECT_EQ(answer.path, c.path) << c.input;
-        EXPECT_NE(out.str().find("ファイルの場所(I): /data/"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("ファイルの場所(I): /data\n"), std::string::npos) << out.str();
         EXPECT_NE(out.str().find("ファイルの種類: 中間ファイル(*.xml)"), std::string::npos);
         EXPECT_NE(out.str().find("ファイル名: /data/OUT.XML"), std::string::npos);
     }
+}
+
+// The console asks before a new name, in the folder it shows; No goes back to the dialog.
+TEST(ConsoleSaveFile, ANewNameIsConfirmedFirst) {
+    testing_support::TempDir dir;
+    std::istringstream in("new.xml\nn\nnew.xml\ny\n");
+    std::ostringstream out;
+    auto previous = platform::InstallUi(std::make_unique<platform::ConsoleUi>(in, out, false));
+    platform::OPENFILENAME ofn;
+    ofn.file = "start.xml";
+    ofn.title = "保存ファイルを指定";
+    ofn.initial_dir = dir.path();
+    ofn.Flags = platform::OFN_CREATEPROMPT;
+    const platform::BOOL chosen = platform::GetSaveFileName(&ofn);
+    platform::InstallUi(std::move(previous));
+    EXPECT_EQ(chosen, platform::TRUE);
+    EXPECT_EQ(ofn.file, dir.File("new.xml"));
+    const std::string shown = out.str();
+    const std::string prompt = "このファイルは存在しません。";
+    const std::size_t first = shown.find(prompt);
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_NE(shown.find(prompt, first + 1), std::string::npos) << "asked once only";
+    EXPECT_NE(shown.find("ファイルの場所: " + dir.path() + "\n"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -116,18 +117,95 @@ TEST(OutputFile, FailuresAreReportedAndLeaveNothing) {
     const platform::FileResult missing = file.Open(dir.File("no/such/folder/out.xml"));
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.description.find("no/such/folder"), std::string::npos) << missing.description;
+    EXPECT_EQ(missing.error, platform::FileError::NotFound);
     EXPECT_FALSE(file.Open(dir.path() + "/"));
+    EXPECT_FALSE(file.is_open());
+}
 
-    // A folder at the target cannot be replaced: the rename fails and the folder stays.
-    std::filesystem::create_directory(dir.File("taken"));
-    dir.Write("taken/inside", "kept");
-    ASSERT_TRUE(file.Open(dir.File("taken")));
-    ASSERT_TRUE(file.Write("data"));
-    const platform::FileResult renamed = file.Commit();
-    EXPECT_FALSE(renamed);
-    EXPECT_FALSE(renamed.description.empty());
-    EXPECT_EQ(Contents(dir.File("taken/inside")), "kept");
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"taken"});
+// Only a plain file that may be written, or a free name, is a target: the others are refused
+// by Open (and by the check before it) with their kind, and stay as they were.
+TEST(OutputFile, TargetsThatAreNoWritableFileAreRefused) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("my.dir"));
+    dir.Write("my.dir/inside", "kept");
+    ASSERT_EQ(::mkfifo(dir.File("pipe.xml").c_str(), 0600), 0);
+    const std::string read_only = dir.Write("read-only.xml", "kept");
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    struct Case {
+        const char* id;
+        std::string target;
+        platform::FileError error;
+    };
+    const Case cases[] = {
+        {"a folder with a dot in its name", dir.File("my.dir"), platform::FileError::NotAFile},
+        {"a pipe", dir.File("pipe.xml"), platform::FileError::NotAFile},
+        {"a device", "/dev/null", platform::FileError::NotAFile},
+        {"a read-only file", read_only, platform::FileError::ReadOnlyFile},
+        {"a name too long", dir.File(std::string(300, 'n') + ".xml"),
+         platform::FileError::NameTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        OutputFile file;
+        const platform::FileResult opened = file.Open(c.target);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.error, c.error) << opened.description;
+        EXPECT_FALSE(file.is_open());
+        EXPECT_EQ(platform::CheckOutputTarget(c.target).error, c.error);
+    }
+    EXPECT_EQ(Contents(dir.File("my.dir/inside")), "kept");
+    EXPECT_EQ(Contents(read_only), "kept");
+    EXPECT_EQ(FolderEntries(dir.path()),
+              (std::vector<std::string>{"my.dir", "pipe.xml", "read-only.xml"}));
+    EXPECT_TRUE(platform::CheckOutputTarget(dir.File("free.xml")));
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 3u);  // the check leaves nothing
+}
+
+TEST(OutputFile, AReplacedFileKeepsItsPermissionBits) {
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const std::string target = dir.Write("out.xml", "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        OutputFile file;
+        ASSERT_TRUE(file.Open(target));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.temporary_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);  // never wider while it is written
+        ASSERT_TRUE(file.Write("new"));
+        ASSERT_TRUE(file.Commit());
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        EXPECT_EQ(Contents(target), "new");
+    }
+}
+
+// A temporary file of the target whose writer is gone (no lock held) is removed by the next
+// Open; one that a live writer holds, and files that only look alike, stay.
+TEST(OutputFile, LeftoversOfAGoneWriterAreRemovedNeverALiveOne) {
+    TempDir dir;
+    const std::string target = dir.File("out.xml");
+    dir.Write(".out.xml.0badcafe.tmp", "left by a killed run");
+    dir.Write(".out.xml.notahex!.tmp", "not a temporary name");
+    dir.Write(".other.xml.0badcafe.tmp", "another target's");
+    const std::string write_only = dir.Write(".out.xml.0000beef.tmp", "of a 0200 target");
+    ASSERT_EQ(::chmod(write_only.c_str(), 0200), 0);
+    OutputFile live;
+    ASSERT_TRUE(live.Open(target));
+    ASSERT_TRUE(live.Write("being written"));
+    const std::string live_temp = live.temporary_path();
+
+    OutputFile second;
+    ASSERT_TRUE(second.Open(target));
+    const std::vector<std::string> entries = FolderEntries(dir.path());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.0badcafe.tmp"), 0);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.0000beef.tmp"), 0);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ".out.xml.notahex!.tmp"), 1);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ".other.xml.0badcafe.tmp"), 1);
+    EXPECT_TRUE(platform::FileExists(live_temp));
+    second.Abandon();
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(Contents(target), "being written");
 }
 
 TEST(OutputFile, AFailedWriteFailsTheCommitAndKeepsTheOldTarget) {

@@ -1,7 +1,7 @@
 // Failures of a run: an output call failing at any point, a commit that cannot replace the
 // target, an unreadable control record and a missing output object. A failed run answers 0,
-// writes nothing more, leaves no file (an old one exactly as it was) and, for the output
-// failures, shows no message.
+// writes nothing more and leaves no file (an old one exactly as it was); a failing output call
+// shows no message, a file that cannot be written says which and why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,26 +139,45 @@ TEST(Failure, AFailureInTheSmallAmountFormLeavesTheLumpSumFormUnwritten) {
     EXPECT_EQ(world.Output(), previous);
 }
 
-TEST(Failure, ATargetThatCannotBeReplacedIsAFailedRun) {
-    WriterWorld world;
-    std::filesystem::create_directory(world.out_path());  // a folder where the file should go
-    Lists lists = SmallRun();
-    EXPECT_EQ(world.Write(lists), 0);
-    EXPECT_TRUE(world.ui().messages.empty());
-    EXPECT_EQ(world.OutputFolderEntries(), std::vector<std::string>{"out.xml"});
-    EXPECT_TRUE(std::filesystem::is_directory(world.out_path()));
-}
-
-TEST(Failure, AMissingFolderIsAFailedRunWithoutMessage) {
-    WriterWorld world;
-    Lists lists;
-    CKavHjn_G_XML writer(1);
-    EXPECT_EQ(writer.WriteXml(world.dir().File("no/such/folder/out.xml"), 1, &lists.teigaku_mei,
-                              &lists.teigaku_oth, &lists.teiritu_mei, &lists.teiritu_oth,
-                              &lists.kintou_mei, &lists.shougaku_mei, &lists.ikkatu_mei,
-                              &lists.ikkatu_touki),
-              0);
-    EXPECT_TRUE(world.ui().messages.empty());
+// A file that cannot be written is a failed run with one message naming the file and the
+// reason; nothing is left behind and a folder at the target stays a folder.
+TEST(Failure, AFileThatCannotBeWrittenIsReportedWithItsReason) {
+    struct Case {
+        const char* id;
+        std::string target;  // relative to the test's folder
+        bool folder_at_target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder at the target", "out/out.xml", true,
+         "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽなど、ﾌｧｲﾙではないものが指定されています。"},
+        {"the folder missing", "no/such/folder/out.xml", false, "ﾌｫﾙﾀﾞｰが存在しません。"},
+        {"a name longer than the system takes", "out/" + std::string(300, 'n') + ".xml", false,
+         "ﾌｧｲﾙ名が長すぎます。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        WriterWorld world;
+        const std::string target = world.dir().File(c.target);
+        if (c.folder_at_target) {
+            std::filesystem::create_directory(target);
+        }
+        Lists lists = SmallRun();
+        CKavHjn_G_XML writer(1);
+        EXPECT_EQ(writer.WriteXml(target, 1, &lists.teigaku_mei, &lists.teigaku_oth,
+                                  &lists.teiritu_mei, &lists.teiritu_oth, &lists.kintou_mei,
+                                  &lists.shougaku_mei, &lists.ikkatu_mei, &lists.ikkatu_touki),
+                  0);
+        EXPECT_TRUE(writer.output_failed());
+        EXPECT_EQ(world.ui().MessageTexts(),
+                  std::vector<std::string>{"出力ﾌｧｲﾙを書き込めませんでした。\n" + target + "\n" +
+                                           c.reason});
+        EXPECT_EQ(world.OutputFolderEntries(), c.folder_at_target
+                                                   ? std::vector<std::string>{"out.xml"}
+                                                   : std::vector<std::string>{});
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::is_directory(target, error), c.folder_at_target);
+    }
 }
 
 // A database object whose control record cannot be read.
