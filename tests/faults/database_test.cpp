@@ -202,13 +202,14 @@ TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
         EXPECT_EQ(run.Code(), 1) << run.err;
         EXPECT_EQ(run.Messages(), std::vector<std::string>{"ﾒﾓﾘが不足しています。"});
         EXPECT_FALSE(fs::exists(target));
-        for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"list", db_}, {"export", db_, "K1"}}) {
-            int status = 0;
-            const std::string said = Kavjet(command, &status);
-            EXPECT_EQ(status, 1) << command[0];
-            EXPECT_NE(said.find(c.named), std::string::npos) << command[0] << ": " << said;
-        }
+        // The export reads every row and stops at the damaged one; the listing only counts
+        // rows in the database, so it still lists the data set.
+        int status = 0;
+        const std::string said = Kavjet({"export", db_, "K1"}, &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(Kavjet({"list", db_}, &status).find("\t60\n"), std::string::npos);
+        EXPECT_EQ(status, 0);
     }
     // The data set's own values too.
     fs::remove(db_);

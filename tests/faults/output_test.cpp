@@ -43,7 +43,6 @@ protected:
         }
         argv.push_back(prog_ + "/DA12.EXE");
         argv.insert(argv.end(), options.begin(), options.end());
-        EXPECT_TRUE(WaitForForeignRuns(std::chrono::seconds(300)));
         Child child = StartRun(argv, answers);
         *run = Finish(child);
         return true;
