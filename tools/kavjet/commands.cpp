@@ -7,6 +7,7 @@
 
 #include "hostlib/accounting_db.h"
 #include "hostlib/config.h"
+#include "kavjet/check.h"
 #include "kavjet/dataset_json.h"
 
 namespace kavjet {
@@ -21,6 +22,7 @@ constexpr std::string_view kUsage =
     "       kavjet list DB\n"
     "       kavjet export DB DATA_ID\n"
     "       kavjet remove DB DATA_ID\n"
+    "       kavjet check FILE...\n"
     "       kavjet --help\n";
 
 constexpr std::string_view kHelp =
@@ -31,7 +33,9 @@ constexpr std::string_view kHelp =
     "           fault imports nothing; --replace replaces a data set of the same data_id\n"
     "  list     one line per data set: data_id, company, form, period, assets\n"
     "  export   writes the data set as a data-set file to standard output\n"
-    "  remove   deletes the data set and its assets\n";
+    "  remove   deletes the data set and its assets\n"
+    "  check    checks interchange files against the schema, naming the line and the rule\n"
+    "           broken\n";
 
 // The arguments of one command after its name: the plain ones in order, and the options.
 struct Arguments {
@@ -207,6 +211,9 @@ int RunKavjet(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "--help" || command == "-h" || command == "help") {
         out << kUsage << "\n" << kHelp;
         return kExitOk;
+    }
+    if (command == "check") {
+        return RunCheck({args.begin() + 1, args.end()}, out, err);
     }
 
     Arguments parsed;
