@@ -7,6 +7,7 @@
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "app/launch_param.h"
+#include "app/schedule_report.h"
 #include "app/startup_checks.h"
 #include "dialog/set_hjn_g_dlg.h"
 #include "hostlib/config.h"
@@ -320,6 +321,7 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         result_code_ = kResultStopped;
         return;
     }
+    WriteReportIfAsked(environment_->ProgramFolder(), path);
     if (!launched_) {
         Message(kMsgWritten, true);
     }
