@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,12 +117,19 @@ Document Read(const xmlDoc* doc) {
 
 // ---- figures ----
 
+// The figure of an amount leaf: the schema admits at most 12 digits with an optional minus.
+std::int64_t Integer(std::string_view text) {
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 std::int64_t Yen(const Leaves& leaves, const std::string& tag) {
     const auto it = leaves.find(tag);
     if (it == leaves.end() || it->second.empty()) {
         return 0;
     }
-    return std::stoll(it->second);  // the schema admits digits with an optional minus only
+    return Integer(it->second);
 }
 
 std::string Leaf(const Leaves& leaves, const std::string& tag) {
@@ -332,7 +340,7 @@ std::string Grouped(std::int64_t v) {
 }
 
 std::string AmountText(const std::string& text) {
-    return text.empty() ? std::string() : Grouped(std::stoll(text));
+    return text.empty() ? std::string() : Grouped(Integer(text));
 }
 
 // yyyymmdd -> yyyy年mm月dd日

@@ -24,8 +24,10 @@ struct SimpleType {
 
 constexpr SimpleType kTypes[] = {
     {Lexical::kText, "any text", ""},
-    {Lexical::kAmount, "yen: digits with an optional minus sign, no separators",
-     "      <xs:pattern value=\"(-?[0-9]+)?\"/>\n"},
+    {Lexical::kAmount,
+     "yen: up to 12 digits (the width of an amount field) with an optional minus sign, no "
+     "separators",
+     "      <xs:pattern value=\"(-?[0-9]{1,12})?\"/>\n"},
     {Lexical::kRate, "a depreciation rate with three decimals",
      "      <xs:pattern value=\"([0-9]+\\.[0-9]{3})?\"/>\n"},
     {Lexical::kGuaranteeRate, "a guarantee rate with five decimals",
