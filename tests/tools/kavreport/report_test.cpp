@@ -409,37 +409,76 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png) {
     return {word(16), word(20)};
 }
 
-// The report of sample K1 as Chromium draws it, kept in build/screenshots/ for a person to
-// look at: Japanese headings need a Japanese font (fonts-ipafont-gothic).
-TEST(Screenshot, SampleK1ReportRendersInHeadlessChromium) {
-    if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
-    }
-    testing_support::TempDir dir;
-    const std::string xml = dir.Write("sample_K1.xml", Golden("sample_K1.xml"));
-    const std::string html = dir.File("sample_K1.html");
-    const std::string run_report =
-        std::string("'") + KAVREPORT_PROGRAM + "' '" + xml + "' -o '" + html + "' >/dev/null";
-    ASSERT_EQ(std::system(run_report.c_str()), 0);
+bool ChromiumInstalled() {
+    return std::system("command -v chromium >/dev/null 2>&1") == 0;
+}
 
-    fs::create_directories(KAV_SCREENSHOT_DIR);
-    const std::string png = std::string(KAV_SCREENSHOT_DIR) + "/sample_K1_report.png";
-    fs::remove(png);
-    // A profile of its own, so that runs beside each other do not share one.
+// Runs headless Chromium on file with the given output options, a profile of its own (so
+// that runs beside each other share none) and no network services; --no-sandbox only as root.
+void RunChromium(const testing_support::TempDir& dir, const std::string& file,
+                 const std::string& options) {
     const std::string command =
         "sandbox=; [ \"$(id -u)\" = 0 ] && sandbox=--no-sandbox; "
         "timeout 120 chromium --headless --disable-gpu --no-first-run "
         "--disable-background-networking --disable-component-update --disable-sync "
         "$sandbox --user-data-dir='" +
-        dir.File("profile") +
-        "' --window-size=1600,2200 "
-        "--screenshot='" +
-        png + "' 'file://" + html + "' >'" + dir.File("chromium.log") + "' 2>&1";
+        dir.File("profile") + "' " + options + " 'file://" + file + "' >'" +
+        dir.File("chromium.log") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << platform::ReadFile(dir.File("chromium.log")).value_or("");
+}
+
+// The report of sample K1, made by the kavreport program.
+std::string SampleK1Page(const testing_support::TempDir& dir) {
+    const std::string xml = dir.Write("sample_K1.xml", Golden("sample_K1.xml"));
+    const std::string html = dir.File("sample_K1.html");
+    const std::string run_report =
+        std::string("'") + KAVREPORT_PROGRAM + "' '" + xml + "' -o '" + html + "' >/dev/null";
+    EXPECT_EQ(std::system(run_report.c_str()), 0);
+    return html;
+}
+
+// The report of sample K1 as Chromium draws it, kept in build/screenshots/ for a person to
+// look at: Japanese headings need a Japanese font (fonts-ipafont-gothic).
+TEST(Chromium, SampleK1ReportIsDrawnIntoTheScreenshotFolder) {
+    if (!ChromiumInstalled()) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    }
+    testing_support::TempDir dir;
+    const std::string html = SampleK1Page(dir);
+    fs::create_directories(KAV_SCREENSHOT_DIR);
+    const std::string png = std::string(KAV_SCREENSHOT_DIR) + "/sample_K1_report.png";
+    fs::remove(png);
+    RunChromium(dir, html, "--window-size=1600,2200 --screenshot='" + png + "'");
     const std::string bytes = platform::ReadFile(png).value_or("");
     EXPECT_EQ(PngSize(bytes), (std::pair<std::uint32_t, std::uint32_t>{1600, 2200}));
     EXPECT_GT(bytes.size(), 50'000u) << "a nearly blank page";
+}
+
+// Printed, every sheet of the report (a page of a form) is one A4 landscape page.
+TEST(Chromium, SampleK1ReportPrintsOneA4LandscapePagePerSheet) {
+    if (!ChromiumInstalled()) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    }
+    testing_support::TempDir dir;
+    const std::string html = SampleK1Page(dir);
+    const std::string pdf = dir.File("sample_K1.pdf");
+    RunChromium(dir, html, "--no-pdf-header-footer --print-to-pdf='" + pdf + "'");
+    const std::string bytes = platform::ReadFile(pdf).value_or("");
+    const auto count = [&](const std::string& needle) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = bytes.find(needle, at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    };
+    const Doc page = ParseHtml(platform::ReadFile(html).value_or(""));
+    const std::size_t sheets = Find(xmlDocGetRootElement(page.get()), [](const xmlNode* n) {
+                                   return HasClass(n, "sheet");
+                               }).size();
+    ASSERT_GT(sheets, 1u);
+    EXPECT_EQ(count("/MediaBox"), sheets) << "one page box per page";
+    EXPECT_EQ(count("/MediaBox [0 0 841.9"), sheets) << "A4 landscape is 842 x 595 points";
 }
 
 }  // namespace
