@@ -236,15 +236,21 @@ struct ValidCtxtFree {
     void operator()(xmlSchemaValidCtxt* c) const { xmlSchemaFreeValidCtxt(c); }
 };
 
-// libxml2 reports through a handler of its thread; this one is in place for one parse.
+// libxml2 reports through a handler of its thread; this one is in place for one parse, and
+// the one before it comes back afterwards.
 class ScopedErrors {
 public:
-    explicit ScopedErrors(std::vector<Problem>& problems) {
+    explicit ScopedErrors(std::vector<Problem>& problems)
+        : old_handler_(xmlStructuredError), old_context_(xmlStructuredErrorContext) {
         xmlSetStructuredErrorFunc(&problems, Collect);
     }
-    ~ScopedErrors() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    ~ScopedErrors() { xmlSetStructuredErrorFunc(old_context_, old_handler_); }
     ScopedErrors(const ScopedErrors&) = delete;
     ScopedErrors& operator=(const ScopedErrors&) = delete;
+
+private:
+    xmlStructuredErrorFunc old_handler_;
+    void* old_context_;
 };
 
 }  // namespace
