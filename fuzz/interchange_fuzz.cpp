@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const kavschema::InterchangeSchema schema;  // compiled once per process
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool valid = schema.Check(bytes).empty();
-    const kavreport::Report report = kavreport::MakeReport(bytes);
+    const kavreport::Report report = kavreport::MakeReport(bytes, schema);
     FUZZ_CHECK(report.ok == valid, "a report exactly for the documents the schema accepts");
     FUZZ_CHECK(report.ok ? !report.html.empty() && report.error.empty() : !report.error.empty(),
                "a page or a reason");

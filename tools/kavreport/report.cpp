@@ -596,8 +596,12 @@ struct DocFree {
 }  // namespace
 
 Report MakeReport(std::string_view cp932) {
-    Report report;
     const kavschema::InterchangeSchema schema;
+    return MakeReport(cp932, schema);
+}
+
+Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& schema) {
+    Report report;
     const std::vector<kavschema::Problem> problems = schema.Check(cp932);
     if (!problems.empty()) {
         report.error = kavschema::Describe(problems.front());

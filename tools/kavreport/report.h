@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "kavschema/schema.h"
 #include "platform/output_file.h"
 
 namespace kavreport {
@@ -21,8 +22,10 @@ struct Report {
     std::string error;  // when not ok
 };
 
-// The report of a CP932 interchange document.
+// The report of a CP932 interchange document, checked against schema (a schema compiled for
+// the call when none is given).
 Report MakeReport(std::string_view cp932);
+Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& schema);
 
 // Reads the interchange file at xml_path and writes its report to html_path, replacing an old
 // file only when the whole page has been written.
