@@ -5,6 +5,7 @@
 #include <libxml/xmlschemas.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "kavschema/leaf_forms.h"
 #include "platform/text.h"
@@ -48,6 +49,23 @@ constexpr SimpleType kTypes[] = {
     {Lexical::kYears, "a useful life in years", "      <xs:pattern value=\"([0-9]+)?\"/>\n"},
     {Lexical::kFlag, "0 or 1", "      <xs:pattern value=\"[01]?\"/>\n"},
 };
+
+// What a form element stands for, for the schema's reader.
+std::string_view FormTitle(std::string_view form) {
+    static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
+        {"VDK160119", ": 別表十六(一), straight-line depreciation"},
+        {"VDK160219", ": 別表十六(二), declining-balance depreciation"},
+        {"VDK160619", ": 別表十六(六), deferred assets"},
+        {"VDK160719", ": 別表十六(七), small-amount assets"},
+        {"VDK160819", ": 別表十六(八), lump-sum assets"},
+    };
+    for (const auto& [tag, title] : kTitles) {
+        if (tag == form) {
+            return title;
+        }
+    }
+    return "";
+}
 
 void Leaf(std::string& out, const char* indent, std::string_view tag, std::string_view type) {
     out.append(indent).append("<xs:element name=\"").append(tag).append("\" type=\"");
@@ -180,7 +198,7 @@ std::string SchemaText() {
     out.append("    </xs:sequence>\n  </xs:complexType>\n\n");
 
     for (const xmlout::FormTags& form : forms) {
-        out.append("  <!-- ").append(form.form).append(" -->\n");
+        out.append("  <!-- ").append(form.form).append(FormTitle(form.form)).append(" -->\n");
         FormType(out, form);
         LeafBlockType(out, form.line, form.leaves, "line");
         if (form.page != nullptr) {
