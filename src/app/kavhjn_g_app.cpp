@@ -7,6 +7,7 @@
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "app/launch_param.h"
+#include "app/schedule_report.h"
 #include "app/startup_checks.h"
 #include "dialog/set_hjn_g_dlg.h"
 #include "hostlib/config.h"
@@ -338,6 +339,7 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
     }
     // Remembered only now: a path that could not be written is not proposed again.
     dialog.RememberPath();
+    WriteReportIfAsked(environment_->ProgramFolder(), path);
     if (!launched_) {
         Message(kMsgWritten, true);
     }

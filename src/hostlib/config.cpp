@@ -58,6 +58,7 @@ ProgramConfig LoadProgramConfig(const std::string& program_folder) {
         config.database_path = absolute(program_folder, read("Database", "Path", "accounting.db"));
     }
     config.access_word = read("Database", "AccessWord", "TOBI");
+    config.write_report = read("Output", "Report", "0") == "1";
     config.edition = ParseEdition(read("Product", "Edition", "1"), 1);
     if (auto env = platform::GetEnvNonEmpty("KAVHJN_EDITION")) {
         config.edition = ParseEdition(*env, config.edition);

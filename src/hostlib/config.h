@@ -17,6 +17,7 @@ struct ProgramConfig {
     std::string database_path;   // absolute, or as given in KAVHJN_DB
     std::string access_word;     // never logged or shown
     int edition = 1;             // 10 = cooperative edition
+    bool write_report = false;   // [Output] Report=1: the schedule report after an export
 };
 
 // Reads the configuration of the program folder (the running program's own folder unless

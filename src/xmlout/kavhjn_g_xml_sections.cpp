@@ -4,12 +4,14 @@
 // record fields they are written from, in the order the tax product reads them.
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "hostlib/conv.h"
 #include "hostlib/globals.h"
 #include "hostlib/kaikei.h"
 #include "platform/text.h"
 #include "xmlout/element_writer.h"
+#include "xmlout/form_tags.h"
 #include "xmlout/kavhjn_g_xml.h"
 
 namespace {
@@ -263,6 +265,18 @@ constexpr LeafOf<TT> kToukiLeaves[] = {
 };
 static_assert(std::size(kToukiLeaves) == 9);
 
+constexpr FormLayout<S_TEIGAKU_MEI> kTeigakuForm{"VDK160119",           "TEIGAKU_MEISAI_19",
+                                                 kTeigakuLeaves,        "TEIGAKU_OTHER_19",
+                                                 "TEIGAKU_19_BIKOU_UP", "TEIGAKU_19_BIKOU_DW"};
+constexpr FormLayout<S_TEIRITU_MEI> kTeirituForm{"VDK160219",           "TEIRITU_MEISAI_19",
+                                                 kTeirituLeaves,        "TEIRITU_OTHER_19",
+                                                 "TEIRITU_19_BIKOU_UP", "TEIRITU_19_BIKOU_DW"};
+constexpr FormLayout<S_KINTOU_MEI> kKintouForm{"VDK160619", "KINTOUSHOUKYAKU_MEISAI",
+                                               kKintouLeaves};
+constexpr FormLayout<S_SHOUGAKU_MEI> kShougakuForm{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves};
+constexpr FormLayout<S_IKKATU_MEI> kIkkatuForm{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves};
+constexpr const char* kToukiElement = "IKKATU_TOUKI";
+
 constexpr std::size_t kLinesPerPage = 5;
 
 std::string Number(std::size_t n) {
@@ -315,6 +329,28 @@ bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line>& form,
     return true;
 }
 
+template <typename Record>
+std::vector<const char*> TagsOf(std::span<const LeafOf<Record>> leaves) {
+    std::vector<const char*> tags;
+    for (const LeafOf<Record>& leaf : leaves) {
+        tags.push_back(leaf.tag);
+    }
+    return tags;
+}
+
+template <typename Line>
+xmlout::FormTags TagsOf(const FormLayout<Line>& form) {
+    xmlout::FormTags tags;
+    tags.form = form.form;
+    tags.line = form.line;
+    tags.leaves = TagsOf(form.leaves);
+    tags.page = form.page;
+    if (form.page != nullptr) {
+        tags.page_leaves = {form.page_up, form.page_down};
+    }
+    return tags;
+}
+
 // A page list for the forms without pages.
 struct NoPage {
     char bikou_up[1];
@@ -328,14 +364,20 @@ bool IsEmpty(const platform::RecordArray<Line>* list) {
 
 }  // namespace
 
+std::vector<xmlout::FormTags> xmlout::DocumentForms() {
+    std::vector<FormTags> forms{TagsOf(kTeigakuForm), TagsOf(kTeirituForm), TagsOf(kKintouForm),
+                                TagsOf(kShougakuForm), TagsOf(kIkkatuForm)};
+    forms.back().totals = kToukiElement;
+    forms.back().totals_leaves = TagsOf(std::span<const LeafOf<S_IKKATU_TOUKI>>(kToukiLeaves));
+    return forms;
+}
+
 int CKavHjn_G_XML::WriteTeigakuSection() {
     if (IsEmpty(teigaku_mei) && IsEmpty(teigaku_oth)) {
         return 1;
     }
     const xmlout::ElementWriter out(*xml_edit, work);
-    const FormLayout<S_TEIGAKU_MEI> form{"VDK160119",           "TEIGAKU_MEISAI_19",
-                                         kTeigakuLeaves,        "TEIGAKU_OTHER_19",
-                                         "TEIGAKU_19_BIKOU_UP", "TEIGAKU_19_BIKOU_DW"};
+    const auto& form = kTeigakuForm;
     const List<S_TEIGAKU_MEI> none;
     const bool ok = out.Open(form.form, 2) &&
                     WriteLines(out, form, teigaku_mei ? *teigaku_mei : none, teigaku_oth) &&
@@ -348,9 +390,7 @@ int CKavHjn_G_XML::WriteTeirituSection() {
         return 1;
     }
     const xmlout::ElementWriter out(*xml_edit, work);
-    const FormLayout<S_TEIRITU_MEI> form{"VDK160219",           "TEIRITU_MEISAI_19",
-                                         kTeirituLeaves,        "TEIRITU_OTHER_19",
-                                         "TEIRITU_19_BIKOU_UP", "TEIRITU_19_BIKOU_DW"};
+    const auto& form = kTeirituForm;
     const List<S_TEIRITU_MEI> none;
     const bool ok = out.Open(form.form, 2) &&
                     WriteLines(out, form, teiritu_mei ? *teiritu_mei : none, teiritu_oth) &&
@@ -363,7 +403,7 @@ int CKavHjn_G_XML::WriteKintouSection() {
         return 1;
     }
     const xmlout::ElementWriter out(*xml_edit, work);
-    const FormLayout<S_KINTOU_MEI> form{"VDK160619", "KINTOUSHOUKYAKU_MEISAI", kKintouLeaves};
+    const auto& form = kKintouForm;
     const bool ok = out.Open(form.form, 2) &&
                     WriteLines<S_KINTOU_MEI, NoPage>(out, form, *kintou_mei, nullptr) &&
                     out.Close(form.form, 2);
@@ -375,7 +415,7 @@ int CKavHjn_G_XML::WriteShougakuSection() {
         return 1;
     }
     const xmlout::ElementWriter out(*xml_edit, work);
-    const FormLayout<S_SHOUGAKU_MEI> form{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves};
+    const auto& form = kShougakuForm;
     const bool ok = out.Open(form.form, 2) &&
                     WriteLines<S_SHOUGAKU_MEI, NoPage>(out, form, *shougaku_mei, nullptr) &&
                     out.Close(form.form, 2);
@@ -392,11 +432,11 @@ int CKavHjn_G_XML::WriteIkkatuSection() {
         return 0;  // the totals cannot be judged without the host's objects
     }
     const xmlout::ElementWriter out(*xml_edit, work);
-    const FormLayout<S_IKKATU_MEI> form{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves};
+    const auto& form = kIkkatuForm;
     const List<S_IKKATU_MEI> none;
     if (!out.Open(form.form, 2) ||
         !WriteLines<S_IKKATU_MEI, NoPage>(out, form, ikkatu_mei ? *ikkatu_mei : none, nullptr) ||
-        !out.Open("IKKATU_TOUKI", 3)) {
+        !out.Open(kToukiElement, 3)) {
         return 0;
     }
     S_IKKATU_TOUKI absent{};
@@ -415,5 +455,5 @@ int CKavHjn_G_XML::WriteIkkatuSection() {
             return 0;
         }
     }
-    return out.Close("IKKATU_TOUKI", 3) && out.Close(form.form, 2) ? 1 : 0;
+    return out.Close(kToukiElement, 3) && out.Close(form.form, 2) ? 1 : 0;
 }

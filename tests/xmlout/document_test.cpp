@@ -36,8 +36,8 @@ TEST(Document, AllFormsInOrderWithSupportValues) {
     S_TEIGAKU_MEI first = lists.teigaku_mei.GetAt(0);
     Set(first.zokusei, "1");
     Set(first.acq_era_name, "令和");
-    Set(first.acq_era_year, "2");
-    Set(first.acq_month, "4");
+    Set(first.acq_era_year, "02");
+    Set(first.acq_month, "04");
     Set(first.acq_day, "15");
     Set(first.life_years, "7");
     Set(first.new_rate, "0.143");
@@ -67,11 +67,11 @@ TEST(Document, AllFormsInOrderWithSupportValues) {
         lists.shougaku_mei.Add(line);
     }
 
-    for (const char* year : {"3", "4"}) {
+    for (const char* year : {"03", "04"}) {
         S_IKKATU_MEI line{};
         Set(line.from_era_year, year);
-        Set(line.from_month, "4");
-        Set(line.from_day, "1");
+        Set(line.from_month, "04");
+        Set(line.from_day, "01");
         Set(line.cost_total, "180000");
         Set(line.months, "36");
         lists.ikkatu_mei.Add(line);

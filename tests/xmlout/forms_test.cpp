@@ -240,13 +240,13 @@ TEST(Forms, LumpSumOnlyInTheCurrentPeriod) {
 TEST(Forms, LumpSumOnlyInEarlierPeriods) {
     WriterWorld world;
     Lists lists;
-    for (const char* year : {"2", "4"}) {
+    for (const char* year : {"02", "04"}) {
         S_IKKATU_MEI line{};
         Set(line.from_era_year, year);
-        Set(line.from_month, "4");
-        Set(line.from_day, "1");
+        Set(line.from_month, "04");
+        Set(line.from_day, "01");
         Set(line.to_era_year, year);
-        Set(line.to_month, "3");
+        Set(line.to_month, "03");
         Set(line.to_day, "31");
         Set(line.cost_total, "240000");
         Set(line.months, "36");

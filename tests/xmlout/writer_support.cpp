@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "hostlib/jet_access.h"
+#include "kavschema/schema.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/test_db.h"
@@ -156,6 +157,11 @@ bool XmllintWellFormed(const std::string& path) {
 }
 
 void ExpectGolden(const std::string& name, const std::string& bytes) {
+    // Every document a golden file stands for follows the interchange schema.
+    const kavschema::InterchangeSchema schema;
+    for (const kavschema::Problem& problem : schema.Check(bytes)) {
+        ADD_FAILURE() << name << " breaks the schema: " << kavschema::Describe(problem);
+    }
     const std::string path = testing_support::SourcePath("tests/xmlout/golden/" + name);
     const auto update = platform::GetEnv("KAV_UPDATE_GOLDEN");
     if (update && *update == "1") {

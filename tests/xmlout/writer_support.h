@@ -1,7 +1,8 @@
 // Helpers of the interchange writer's tests: a run's lists, a writer over a real accounting
 // database with SUPPORT.INF in a temporary current directory, the produced document read back
 // with libxml2 (as code page 932, as the tax product reads it), xmllint's verdict, and golden
-// files compared byte for byte (KAV_UPDATE_GOLDEN=1 rewrites them).
+// files compared byte for byte after a check against the schema (KAV_UPDATE_GOLDEN=1 rewrites
+// them).
 #pragma once
 
 #include <libxml/tree.h>

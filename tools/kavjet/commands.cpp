@@ -8,6 +8,7 @@
 
 #include "hostlib/accounting_db.h"
 #include "hostlib/config.h"
+#include "kavjet/check.h"
 #include "kavjet/dataset_json.h"
 #include "platform/shown_text.h"
 
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
     "       kavjet list DB\n"
     "       kavjet export DB DATA_ID\n"
     "       kavjet remove DB DATA_ID\n"
+    "       kavjet check FILE...\n"
     "       kavjet --help\n";
 
 constexpr std::string_view kHelp =
@@ -33,7 +35,9 @@ constexpr std::string_view kHelp =
     "           fault imports nothing; --replace replaces a data set of the same data_id\n"
     "  list     one line per data set: data_id, company, form, period, assets\n"
     "  export   writes the data set as a data-set file to standard output\n"
-    "  remove   deletes the data set and its assets\n";
+    "  remove   deletes the data set and its assets\n"
+    "  check    checks interchange files against the schema, naming the line and the rule\n"
+    "           broken\n";
 
 // A path of the command line as a message shows it.
 std::string Shown(std::string_view path) {
@@ -239,6 +243,9 @@ int RunCommand(Session& s, const std::vector<std::string>& args, std::ostream& o
     if (command == "--help" || command == "-h" || command == "help") {
         out << kUsage << "\n" << kHelp;
         return kExitOk;
+    }
+    if (command == "check") {
+        return RunCheck({args.begin() + 1, args.end()}, out, err);
     }
 
     Arguments parsed;

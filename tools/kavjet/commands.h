@@ -1,4 +1,4 @@
-// The kavjet commands (create, import, list, export, remove) over an accounting database,
+// The kavjet commands (create, import, list, export, remove, check) over an accounting database,
 // kept apart from main() so that the program is only the wiring of its streams.
 //
 // Errors: the exit status is 0 on success, 1 when an operation failed (each failure one
