@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_lock.h"
+#include "support/private_runtime.h"
 #include "app/schedule_report.h"
 #include "kavreport/report.h"
 #include "kavschema/schema.h"
@@ -83,7 +83,7 @@ protected:
         return names;
     }
 
-    testing_support::RunLock lock_;
+    testing_support::PrivateRuntime runtime_;
     testing_support::TempDir dir_;
     std::string db_ = dir_.File("books.db");
     std::string prog_ = dir_.File("prog");

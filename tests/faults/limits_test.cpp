@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "faults/fault_run.h"
@@ -106,14 +107,34 @@ TEST_F(LimitsTest, KavjetOutOfMemoryReportsItAndKeepsNothing) {
     EXPECT_EQ(Kavjet({"list", db_}), "data_id\tcompany\tform\tperiod\tassets\n");
 }
 
-// Address space given to kavjet beyond what its data needs: the program, SQLite and its cache.
-constexpr long long kKavjetBase = 24ll << 20;
+// Address space given to kavjet beyond what its data needs: the program and the libraries it
+// maps (as the dynamic loader lists them), plus room for SQLite's cache and the heap's start.
+long long KavjetBase(const std::string& program, const testing_support::TempDir& dir) {
+    const std::string listing = dir.File("libraries.out");
+    Child child = Child::Start({program}, {"LD_TRACE_LOADED_OBJECTS=1"}, listing,
+                               dir.File("libraries.err"));
+    EXPECT_TRUE(child.Wait(std::chrono::seconds(30)));
+    long long mapped = static_cast<long long>(fs::file_size(program));
+    std::istringstream lines(Bytes(listing));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t arrow = line.find("=> /");
+        const std::size_t path = arrow != std::string::npos ? arrow + 3 : line.find_first_of('/');
+        if (path == std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        const auto size = fs::file_size(line.substr(path, line.find(" (", path) - path), error);
+        mapped += error ? 0 : static_cast<long long>(size);
+    }
+    return mapped + (24ll << 20);
+}
 
 TEST_F(LimitsTest, KavjetNeedsMemoryForTheRowsOnly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit does not suit the address sanitizer";
 #endif
     MakeLargeDatabase(db_, 20000);
+    const long long base = KavjetBase(prog_ + "/kavjet", dir_);
     const auto limited = [this](long long bytes, std::vector<std::string> args,
                                 const std::string& out) {
         std::vector<std::string> argv = {kPrlimit, "--as=" + std::to_string(bytes),
@@ -126,15 +147,15 @@ TEST_F(LimitsTest, KavjetNeedsMemoryForTheRowsOnly) {
     };
     // Export and list hold a batch of assets at a time: the base suffices.
     const std::string file = dir_.File("k1.json");
-    limited(kKavjetBase, {"export", db_, "K1"}, file);
+    limited(base, {"export", db_, "K1"}, file);
     const auto size = static_cast<long long>(fs::file_size(file));
     ASSERT_GT(size, 10ll << 20);
-    limited(kKavjetBase, {"list", db_}, dir_.File("list.out"));
+    limited(base, {"list", db_}, dir_.File("list.out"));
     EXPECT_NE(Bytes(dir_.File("list.out")).find("\t20000\n"), std::string::npos);
     // Import holds the rows made from the file, never the file's whole document.
     const std::string copy = dir_.File("copy.db");
     Kavjet({"create", copy});
-    limited(kKavjetBase + 2 * size, {"import", copy, file}, dir_.File("import.out"));
+    limited(base + 2 * size, {"import", copy, file}, dir_.File("import.out"));
     EXPECT_EQ(Kavjet({"export", copy, "K1"}), Bytes(file));
 }
 

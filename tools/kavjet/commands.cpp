@@ -65,6 +65,7 @@ public:
     }
     void Report(std::string_view message) { err_ << "kavjet: " << message << "\n"; }
     std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
 
     // Opens the database; reports and returns null on failure. A change a stopped writer left
     // is rolled back first, as a writer's open does, and said so.
@@ -245,7 +246,7 @@ int RunCommand(Session& s, const std::vector<std::string>& args, std::ostream& o
         return kExitOk;
     }
     if (command == "check") {
-        return RunCheck({args.begin() + 1, args.end()}, out, err);
+        return RunCheck({args.begin() + 1, args.end()}, out, s.err());
     }
 
     Arguments parsed;

@@ -623,11 +623,11 @@ Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& sc
 platform::FileResult WriteReportFile(const std::string& xml_path, const std::string& html_path) {
     const auto bytes = platform::ReadFile(xml_path);
     if (!bytes) {
-        return platform::FileResult::Error(xml_path + ": cannot be read");
+        return platform::FileResult::Error(platform::FileError::Other, xml_path + ": cannot be read");
     }
     const Report report = MakeReport(*bytes);
     if (!report.ok) {
-        return platform::FileResult::Error(xml_path + ": " + report.error);
+        return platform::FileResult::Error(platform::FileError::Other, xml_path + ": " + report.error);
     }
     platform::OutputFile out;
     if (platform::FileResult opened = out.Open(html_path); !opened) {
@@ -635,7 +635,7 @@ platform::FileResult WriteReportFile(const std::string& xml_path, const std::str
     }
     if (!out.Write(report.html)) {
         out.Abandon();
-        return platform::FileResult::Error(html_path + ": the report could not be written");
+        return platform::FileResult::Error(platform::FileError::Other, html_path + ": the report could not be written");
     }
     return out.Commit();
 }
