@@ -1,7 +1,9 @@
 #include "hostlib/uty_file.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "hostlib/config.h"
 #include "platform/files.h"
@@ -17,7 +19,7 @@ int CopyOut(const std::string& path, char* buffer, int size) {
 }
 
 std::string WithSeparator(std::string path) {
-    if (path.empty() || path.back() != platform::kPathSeparator) {
+    if (!platform::EndsWithSeparator(path)) {
         path.push_back(platform::kPathSeparator);
     }
     return path;
@@ -36,22 +38,19 @@ int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const 
     if (folder_id != 5) {
         return 0;
     }
-    std::string folder = platform::GetEnvNonEmpty("XDG_DOCUMENTS_DIR")
-                             .value_or(platform::JoinPath(platform::HomeDirectory(), "Documents"));
-    if (!platform::DirectoryExists(folder)) {
+    const std::optional<std::string> folder = platform::DocumentsDirectory();
+    if (!folder || !platform::DirectoryExists(*folder)) {
         return 0;
     }
-    return CopyOut(WithSeparator(folder), buffer, size);
+    return CopyOut(WithSeparator(*folder), buffer, size);
 }
 
 int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {
     if (kind != 2) {
         return 0;
     }
-    const std::string data_home =
-        platform::GetEnvNonEmpty("XDG_DATA_HOME")
-            .value_or(platform::JoinPath(platform::HomeDirectory(), ".local/share"));
-    return CopyOut(WithSeparator(platform::JoinPath(data_home, "Vorlane")), buffer, size);
+    return CopyOut(WithSeparator(platform::JoinPath(platform::AppDataDirectory(), "Vorlane")),
+                   buffer, size);
 }
 
 int CUtyFile::AddBackSlash(char* buffer, int size) const {
@@ -59,7 +58,7 @@ int CUtyFile::AddBackSlash(char* buffer, int size) const {
         return 0;
     }
     const std::size_t len = strnlen(buffer, static_cast<std::size_t>(size));
-    if (len > 0 && buffer[len - 1] == platform::kPathSeparator) {
+    if (platform::EndsWithSeparator(std::string_view(buffer, len))) {
         return 1;
     }
     if (len + 2 > static_cast<std::size_t>(size)) {

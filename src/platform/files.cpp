@@ -12,6 +12,18 @@
 
 namespace platform {
 
+bool IsAbsolutePath(std::string_view path) {
+    return !path.empty() && path.front() == kPathSeparator;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+    return !path.empty() && path.back() == kPathSeparator;
+}
+
+std::size_t FindLastSeparator(std::string_view path) {
+    return path.rfind(kPathSeparator);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
@@ -75,15 +87,6 @@ std::string ExecutableFolder() {
     return slash == 0 ? std::string(1, kPathSeparator) : exe.substr(0, slash);
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != kPathSeparator) {
-        path.push_back(kPathSeparator);
-    }
-    path.append(name);
-    return path;
-}
-
 std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
     if (!FileExists(path)) {
         return std::nullopt;
@@ -119,20 +122,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t max_byt
     return content;
 }
 
-std::optional<std::string> GetEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
-std::optional<std::string> GetEnvNonEmpty(const char* name) {
-    auto value = GetEnv(name);
-    if (value && value->empty()) {
-        return std::nullopt;
-    }
-    return value;
+bool SetEnv(const char* name, const std::string& value) {
+    return ::setenv(name, value.c_str(), 1) == 0;
 }
 
 std::string HomeDirectory() {
@@ -151,6 +142,14 @@ std::string TempDirectory() {
         dir.pop_back();
     }
     return dir;
+}
+
+std::optional<std::string> DocumentsDirectory() {
+    return GetEnvNonEmpty("XDG_DOCUMENTS_DIR").value_or(JoinPath(HomeDirectory(), "Documents"));
+}
+
+std::string AppDataDirectory() {
+    return GetEnvNonEmpty("XDG_DATA_HOME").value_or(JoinPath(HomeDirectory(), ".local/share"));
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Files, folders, the current directory, the program's own folder and the environment:
 // the operating-system services the host libraries and the program use.
 //
-// Paths are native: UTF-8 with '/' on Linux.
+// Paths are native: UTF-8 with '/' on Linux; on Windows the ANSI code page's bytes (CP932)
+// with '\' (a '/' is taken as well), where a 0x5C that is the second byte of a double-byte
+// character is no separator.
 // Errors: the queries answer false or std::nullopt when the object is missing or cannot be
 // read; they never throw.
 #pragma once
@@ -14,7 +16,20 @@
 namespace platform {
 
 // The separator of native paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
+
+// Whether the path starts at a root: "/..." on Linux; "C:\...", "\\server\..." or
+// "\..." on Windows.
+bool IsAbsolutePath(std::string_view path);
+// Whether the path's last character is a separator (on Windows by the double-byte rule).
+bool EndsWithSeparator(std::string_view path);
+// The position of the path's last separator (on Windows by the double-byte rule); npos when
+// it has none.
+std::size_t FindLastSeparator(std::string_view path);
 
 bool FileExists(const std::string& path);       // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);  // a folder is there
@@ -43,11 +58,23 @@ std::optional<std::string> ReadFile(const std::string& path,
 std::optional<std::string> GetEnv(const char* name);
 // An environment variable that is set and not empty.
 std::optional<std::string> GetEnvNonEmpty(const char* name);
+// Sets an environment variable of this process (and the programs it starts); false when the
+// system refuses it.
+bool SetEnv(const char* name, const std::string& value);
 
-// The user's home folder ($HOME, else the password database), without a trailing separator.
+// The user's home folder ($HOME, else the password database; Windows: %USERPROFILE%),
+// without a trailing separator.
 std::string HomeDirectory();
 
-// The system's temporary folder: $TMPDIR, else /tmp, without a trailing separator.
+// The system's temporary folder, without a trailing separator: $TMPDIR, else /tmp
+// (Windows: GetTempPathA).
 std::string TempDirectory();
+
+// The user's documents folder, without a trailing separator: $XDG_DOCUMENTS_DIR, else
+// $HOME/Documents (Windows: SHGetFolderPathA with CSIDL_PERSONAL). nullopt when unknown.
+std::optional<std::string> DocumentsDirectory();
+// The user's folder for the data of programs, without a trailing separator: $XDG_DATA_HOME,
+// else $HOME/.local/share (Windows: SHGetFolderPathA with CSIDL_APPDATA).
+std::string AppDataDirectory();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The launching program's window, reached by its handle: enabling, bringing to the
-// foreground and posting a message. A window is a Unix datagram socket in the abstract
+// foreground and posting a message. On Windows the handle is a real HWND and the calls are
+// the system's. On Linux a window is a Unix datagram socket in the abstract
 // namespace named "kavhost-<uid>-<handle>" (uid and handle in decimal, no leading NUL shown
 // here), bound by the program that owns the window; each call sends it one text datagram:
 // "disable", "enable", "foreground" or "post MSG WPARAM LPARAM" (decimal, MSG unsigned,
@@ -22,9 +23,11 @@ namespace platform {
 using WParam = std::int64_t;
 using LParam = std::int64_t;
 
+#ifndef _WIN32
 // The abstract socket name of the window hwnd for the current user (without the leading
 // NUL), e.g. "kavhost-1000-263412".
 std::string HostWindowSocketName(Hwnd hwnd);
+#endif
 
 // Sends "disable" (enable 0) or "enable" (enable non-zero). Returns 1 when the window got
 // it, 0 when there is no such window. Unlike Windows, the result does not tell the window's
@@ -38,8 +41,10 @@ int SetForegroundWindow(Hwnd hwnd);
 // 0 when there is no such window.
 int PostMessageA(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam);
 
-// The receiving end of a window: binds the window's socket and holds it until destroyed
-// (or the process ends, also by a signal). Used by the host stand-in and by tests.
+#ifndef _WIN32
+// The receiving end of a window (Linux; a Windows program has real windows): binds the window's
+// socket and holds it until destroyed (or the process ends, also by a signal). Used by the host
+// stand-in and by tests.
 class HostWindowEndpoint {
 public:
     // Binds the socket of hwnd. nullopt when hwnd is not positive or the name is taken.
@@ -63,5 +68,6 @@ private:
     Hwnd hwnd_ = kNoWindow;
     int fd_ = -1;
 };
+#endif
 
 }  // namespace platform
