@@ -38,13 +38,18 @@ function(kav_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         KAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KAV_PROG_DIR="${KAV_PROG_DIR}")
+    # Under Wine the first program also waits for the Wine prefix being made.
+    set(discovery_timeout 60)
+    if(WIN32)
+        set(discovery_timeout 600)
+    endif()
     set(filter "")
     if(WIN32 AND ARG_POSIX_ONLY_TESTS)
         list(JOIN ARG_POSIX_ONLY_TESTS ":" excluded)
         set(filter TEST_FILTER "-${excluded}")
     endif()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         DISCOVERY_TIMEOUT 60 ${filter})
+                         DISCOVERY_TIMEOUT ${discovery_timeout} ${filter})
 endfunction()
 
 # kav_rate_table(TSV OUT SYMBOL): turns a published rate table (life, rate, revised_rate,
