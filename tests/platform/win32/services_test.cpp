@@ -127,6 +127,44 @@ TEST(Win32NamedMarker, IsANamedMutexWithOneHolder) {
     }
 }
 
+// A holder that is killed gives its marker up: the test program runs itself as the holder.
+TEST(Win32NamedMarker, VanishesWhenItsHolderIsKilled) {
+    constexpr const char* kHolderVariable = "KAVTEST_MARKER_HOLDER";
+    if (const auto held = platform::GetEnvNonEmpty(kHolderVariable)) {
+        const platform::NamedMarker marker = platform::NamedMarker::Create(*held);
+        ::Sleep(marker ? INFINITE : 0);  // the holder: waits to be killed
+        return;
+    }
+    const std::string name = MarkerName("VorlaneYM10");
+    ASSERT_TRUE(platform::SetEnv(kHolderVariable, name));
+    char exe[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameA(nullptr, exe, MAX_PATH), 0u);
+    std::string command = std::string("\"") + exe +
+                          "\" --gtest_filter=Win32NamedMarker.VanishesWhenItsHolderIsKilled";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, 0,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+    platform::SetEnv(kHolderVariable, "");
+    ASSERT_TRUE(started);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {  // at most 10 s for the child to start
+        held = platform::NamedMarker::Open(name);
+        if (!held) {
+            ::Sleep(50);
+        }
+    }
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(platform::NamedMarker::Create(name));
+    ::TerminateProcess(child.hProcess, 9);
+    ::WaitForSingleObject(child.hProcess, 10000);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    EXPECT_FALSE(platform::NamedMarker::Open(name));
+    EXPECT_TRUE(platform::NamedMarker::Create(name)) << "free again";
+}
+
 // The bookkeeping product holds its marker as a file mapping: that name counts as held.
 TEST(Win32NamedMarker, ANameHeldByAnotherKindOfObjectCountsAsHeld) {
     const std::string name = MarkerName("VorlaneYM10");
