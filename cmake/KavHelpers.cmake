@@ -18,17 +18,38 @@ function(kav_program name source)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAV_PROG_DIR})
 endfunction()
 
-# kav_test(NAME FOLDER DEPS ...): one test program per tests/ folder, each TEST a ctest.
+# kav_test(NAME [DEPS ...] [POSIX_ONLY FILE...] [POSIX_ONLY_TESTS PATTERN...]): one test
+# program per tests/ folder, each TEST a ctest. The POSIX_ONLY files and the tests matching
+# the POSIX_ONLY_TESTS patterns (Suite.Name, '*' allowed) test what only Linux has (fork,
+# signals, flock, mounts, sockets, its tools, the XDG folders, '/' paths); they are left out
+# of the Windows build, which adds the folder's win32/*.cpp: the tests of the Windows services.
 function(kav_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;POSIX_ONLY;POSIX_ONLY_TESTS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(WIN32)
+        foreach(f IN LISTS ARG_POSIX_ONLY)
+            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+        endforeach()
+        file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp)
+        list(APPEND sources ${win32_sources})
+    endif()
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         KAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KAV_PROG_DIR="${KAV_PROG_DIR}")
+    # Under Wine the first program also waits for the Wine prefix being made.
+    set(discovery_timeout 60)
+    if(WIN32)
+        set(discovery_timeout 600)
+    endif()
+    set(filter "")
+    if(WIN32 AND ARG_POSIX_ONLY_TESTS)
+        list(JOIN ARG_POSIX_ONLY_TESTS ":" excluded)
+        set(filter TEST_FILTER "-${excluded}")
+    endif()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         DISCOVERY_TIMEOUT 60)
+                         DISCOVERY_TIMEOUT ${discovery_timeout} ${filter})
 endfunction()
 
 # kav_rate_table(TSV OUT SYMBOL [TYPE]): turns a published rate table (life and its rates, in

@@ -87,9 +87,9 @@ std::string InitFailedMessage(short result, const std::string& db_path) {
 // keeps naming that file after the program moves to its own folder.
 void AnchorDatabaseVariable() {
     const std::optional<std::string> db = platform::GetEnvNonEmpty("KAVHJN_DB");
-    if (db && db->front() != platform::kPathSeparator) {
+    if (db && !platform::IsAbsolutePath(*db)) {
         const std::string absolute = platform::JoinPath(platform::CurrentDirectory(), *db);
-        ::setenv("KAVHJN_DB", absolute.c_str(), 1);
+        platform::SetEnv("KAVHJN_DB", absolute);
     }
 }
 

@@ -14,8 +14,7 @@ DirOpe::~DirOpe() {
 }
 
 int DirOpe::CheckDrive(std::string_view folder) const {
-    if (folder.empty() || folder.front() != platform::kPathSeparator ||
-        folder.find('\0') != std::string_view::npos) {
+    if (!platform::IsAbsolutePath(folder) || folder.find('\0') != std::string_view::npos) {
         return -1;
     }
     // The nearest part of the folder that exists: what the drive query can look at.

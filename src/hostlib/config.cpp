@@ -48,9 +48,7 @@ ProgramConfig LoadProgramConfig(const std::string& program_folder) {
     // The configured path is relative to the program folder; one given in the environment is
     // relative to the current directory, as paths typed in a shell are.
     const auto absolute = [](const std::string& base, const std::string& path) {
-        return (!path.empty() && path.front() == platform::kPathSeparator)
-                   ? path
-                   : platform::JoinPath(base, path);
+        return platform::IsAbsolutePath(path) ? path : platform::JoinPath(base, path);
     };
     if (auto env = platform::GetEnvNonEmpty("KAVHJN_DB")) {
         config.database_path = absolute(platform::CurrentDirectory(), *env);

@@ -65,7 +65,8 @@ short CJetAccessCheck::CheckFile(const char* path) const {
         return kJetBadArgument;
     }
     std::string full = path;
-    if (full.find(platform::kPathSeparator) == std::string::npos) {
+    if (!platform::IsAbsolutePath(full) &&
+        full.find(platform::kPathSeparator) == std::string::npos) {
         const std::string& folder = state().program_folder;
         full = platform::JoinPath(folder.empty() ? platform::ExecutableFolder() : folder, full);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "hostlib/config.h"
 #include "platform/files.h"
@@ -18,7 +19,7 @@ int CopyOut(const std::string& path, char* buffer, int size) {
 }
 
 std::string WithSeparator(std::string path) {
-    if (path.empty() || path.back() != platform::kPathSeparator) {
+    if (!platform::EndsWithSeparator(path)) {
         path.push_back(platform::kPathSeparator);
     }
     return path;
@@ -45,10 +46,8 @@ int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {
     if (kind != 2) {
         return 0;
     }
-    const std::string data_home =
-        platform::GetEnvNonEmpty("XDG_DATA_HOME")
-            .value_or(platform::JoinPath(platform::HomeDirectory(), ".local/share"));
-    return CopyOut(WithSeparator(platform::JoinPath(data_home, "Vorlane")), buffer, size);
+    return CopyOut(WithSeparator(platform::JoinPath(platform::AppDataDirectory(), "Vorlane")),
+                   buffer, size);
 }
 
 int CUtyFile::AddBackSlash(char* buffer, int size) const {
@@ -56,7 +55,7 @@ int CUtyFile::AddBackSlash(char* buffer, int size) const {
         return 0;
     }
     const std::size_t len = strnlen(buffer, static_cast<std::size_t>(size));
-    if (len > 0 && buffer[len - 1] == platform::kPathSeparator) {
+    if (platform::EndsWithSeparator(std::string_view(buffer, len))) {
         return 1;
     }
     if (len + 2 > static_cast<std::size_t>(size)) {

@@ -11,9 +11,19 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/shown_text.h"
-
 namespace platform {
+
+bool IsAbsolutePath(std::string_view path) {
+    return !path.empty() && path.front() == kPathSeparator;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+    return !path.empty() && path.back() == kPathSeparator;
+}
+
+std::size_t FindLastSeparator(std::string_view path) {
+    return path.rfind(kPathSeparator);
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
@@ -76,15 +86,6 @@ std::string ExecutableFolder() {
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
     const auto slash = exe.rfind(kPathSeparator);
     return slash == 0 ? std::string(1, kPathSeparator) : exe.substr(0, slash);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != kPathSeparator) {
-        path.push_back(kPathSeparator);
-    }
-    path.append(name);
-    return path;
 }
 
 namespace {
@@ -203,23 +204,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
                                        ReadError* error) {
     return ReadBounded(path, max_bytes, true, error);
-}
-
-std::string DescribeReadError(std::string_view path, ReadError error, std::size_t max_bytes) {
-    const std::string shown = ShownText(path, 2 * kShownChars);
-    switch (error) {
-        case ReadError::kNone:
-            return shown;
-        case ReadError::kMissing:
-            return shown + ": no such file";
-        case ReadError::kTooLarge:
-            return shown + ": larger than " + std::to_string(max_bytes) + " bytes, not read";
-        case ReadError::kNotOwnFile:
-            return shown + ": not a plain file of this user's, not read";
-        case ReadError::kUnreadable:
-            break;
-    }
-    return shown + ": cannot be read";
 }
 
 namespace {
@@ -344,20 +328,8 @@ void WriteDiagnostic(std::string_view line) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, whole.data(), whole.size());
 }
 
-std::optional<std::string> GetEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
-std::optional<std::string> GetEnvNonEmpty(const char* name) {
-    auto value = GetEnv(name);
-    if (value && value->empty()) {
-        return std::nullopt;
-    }
-    return value;
+bool SetEnv(const char* name, const std::string& value) {
+    return ::setenv(name, value.c_str(), 1) == 0;
 }
 
 std::string HomeDirectory() {
@@ -409,6 +381,10 @@ std::optional<std::string> PrivateRuntimeFolder() {
         return PrivateFolderIn(*runtime, "kavhjn");
     }
     return PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()));
+}
+
+std::string AppDataDirectory() {
+    return GetEnvNonEmpty("XDG_DATA_HOME").value_or(JoinPath(HomeDirectory(), ".local/share"));
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Files, folders, the current directory, the program's own folder and the environment:
 // the operating-system services the host libraries and the program use.
 //
-// Paths are native: UTF-8 with '/' on Linux.
+// Paths are native: UTF-8 with '/' on Linux; on Windows the ANSI code page's bytes (CP932)
+// with '\' (a '/' is taken as well), where a 0x5C that is the second byte of a double-byte
+// character is no separator.
 // Errors: the queries answer false or std::nullopt when the object is missing or cannot be
 // read; they never throw.
 #pragma once
@@ -14,7 +16,20 @@
 namespace platform {
 
 // The separator of native paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
+
+// Whether the path starts at a root: "/..." on Linux; "C:\...", "\\server\..." or
+// "\..." on Windows.
+bool IsAbsolutePath(std::string_view path);
+// Whether the path's last character is a separator (on Windows by the double-byte rule).
+bool EndsWithSeparator(std::string_view path);
+// The position of the path's last separator (on Windows by the double-byte rule); npos when
+// it has none.
+std::size_t FindLastSeparator(std::string_view path);
 
 bool FileExists(const std::string& path);       // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);  // a folder is there
@@ -50,7 +65,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
                                          ReadError* error = nullptr);
 // As ReadWholeFile, for a file others may have planted: only a plain file owned by the user and
 // not reached through a symbolic link of its own name is read; a link, a folder, a device, a
-// pipe or another user's file is kNotOwnFile, and is never opened.
+// pipe or another user's file is kNotOwnFile, and is never opened. (Windows: a reparse point
+// of its own name, a folder or anything but a disk file is kNotOwnFile; the user's own
+// folders there are closed to others by the system.)
 std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
                                        ReadError* error = nullptr);
 // "PATH: REASON" for a failed read, the path shortened for a message.
@@ -58,15 +75,16 @@ std::string DescribeReadError(std::string_view path, ReadError error, std::size_
 
 // The user's documents folder as the desktop reports it: $XDG_DOCUMENTS_DIR, else the
 // XDG_DOCUMENTS_DIR entry of ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs, else ~/Documents;
-// the first of them that is given, without a trailing separator. nullopt when that folder is
-// not there.
+// the first of them that is given, without a trailing separator (Windows: SHGetFolderPathA with
+// CSIDL_PERSONAL). nullopt when that folder is not there.
 std::optional<std::string> DocumentsDirectory();
 
 // The folder of that name in the user's configuration folder (${XDG_CONFIG_HOME:-~/.config}),
 // created private (mode 0700, and its missing parents too) when it is not there, without a
 // trailing separator. nullopt when it cannot be made, or is no private folder of the user's: a
 // symbolic link or another user's folder. One of the user's own that others may enter is made
-// private again.
+// private again. (Windows: in the user's roaming application data folder, SHGetFolderPathA with
+// CSIDL_APPDATA, which the system keeps the user's; a reparse point there is refused.)
 std::optional<std::string> PrivateFolder(std::string_view name);
 
 // Writes "PROGRAM: line" to the process's standard error, for what no dialog reports (a
@@ -77,23 +95,34 @@ void WriteDiagnostic(std::string_view line);
 std::optional<std::string> GetEnv(const char* name);
 // An environment variable that is set and not empty.
 std::optional<std::string> GetEnvNonEmpty(const char* name);
+// Sets an environment variable of this process (and the programs it starts); false when the
+// system refuses it.
+bool SetEnv(const char* name, const std::string& value);
 
-// The user's home folder ($HOME, else the password database), without a trailing separator.
+// The user's home folder ($HOME, else the password database; Windows: %USERPROFILE%),
+// without a trailing separator.
 std::string HomeDirectory();
 
-// The system's temporary folder: $TMPDIR, else /tmp, without a trailing separator.
+// The system's temporary folder, without a trailing separator: $TMPDIR, else /tmp
+// (Windows: GetTempPathA).
 std::string TempDirectory();
 
 // Makes a write beyond the process's file-size limit, and a write to a pipe nobody reads any
 // more, fail with an error (as a full disk does) instead of ending the process: the program
-// then cleans up and reports the failure. Called once at the start of a program.
+// then cleans up and reports the failure. Called once at the start of a program. (Windows has
+// no such signals: nothing to do there.)
 void IgnoreWriteSignals();
 
 // The user's private folder for markers and windows, which no other user may enter:
 // "kavhjn" in $XDG_RUNTIME_DIR when that is a folder of this user closed to others, else
 // "kavhjn-<uid>" in the temporary folder. Made (mode 0700) when missing. nullopt when it cannot
 // be made, or when what is there is no folder of this user's alone (another owner, a mode that
-// lets others in, a link): it is then left as it is and never used.
+// lets others in, a link): it is then left as it is and never used. (Windows: markers are
+// named mutexes of the session and windows real ones, so none is needed: always nullopt.)
 std::optional<std::string> PrivateRuntimeFolder();
+
+// The user's folder for the data of programs, without a trailing separator: $XDG_DATA_HOME,
+// else $HOME/.local/share (Windows: SHGetFolderPathA with CSIDL_APPDATA).
+std::string AppDataDirectory();
 
 }  // namespace platform

@@ -79,7 +79,7 @@ std::uint16_t FullWidthOf(unsigned char c) {
     return 0;
 }
 
-std::string ToFullWidth(std::string_view cp932) {
+std::string FullWidthByTable(std::string_view cp932) {
     std::string out;
     out.reserve(cp932.size() * 2);
     for (std::size_t i = 0; i < cp932.size(); ++i) {

@@ -20,10 +20,16 @@ namespace platform {
 std::uint16_t FullWidthOf(unsigned char c);
 
 // The text with every single-byte character that has a full-width form replaced by it and the
-// voiced and semi-voiced marks composed; everything else is copied unchanged. The walk follows
-// the double-byte rule: a lead byte and its second byte are copied together, a lead byte
-// without a valid second byte (at the end, for instance) is copied alone. The result is at
+// voiced and semi-voiced marks composed, by our table; everything else is copied unchanged. The
+// walk follows the double-byte rule: a lead byte and its second byte are copied together, a lead
+// byte without a valid second byte (at the end, for instance) is copied alone. The result is at
 // most twice as long as the input.
+std::string FullWidthByTable(std::string_view cp932);
+
+// The system's full-width mapping, which the interchange file uses: our table on Linux; on
+// Windows LCMapStringA with LCMAP_FULLWIDTH in the system's default locale, character by
+// character, our table's form standing in where the system gives no full-width double-byte
+// character (so the result is the table's on every system).
 std::string ToFullWidth(std::string_view cp932);
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // The launching program's window, reached by its handle: enabling, bringing to the
-// foreground and posting a message. A window is the Unix datagram socket "window-<handle>"
-// (handle in decimal) in the user's private runtime folder (PrivateRuntimeFolder in files.h),
-// bound by the program that owns the window, which no other user can reach; each call sends
-// it one text datagram: "disable", "enable", "foreground" or "post MSG WPARAM LPARAM"
-// (decimal, MSG unsigned, WPARAM and LPARAM signed). The receiving end takes a datagram only
-// from a process of its own user (the kernel's sender credentials).
+// foreground and posting a message. On Windows the handle is a real HWND and the calls are
+// the system's. On Linux a window is the Unix datagram socket "window-<handle>" (handle in
+// decimal) in the user's private runtime folder (PrivateRuntimeFolder in files.h), bound by
+// the program that owns the window, which no other user can reach; each call sends it one text
+// datagram: "disable", "enable", "foreground" or "post MSG WPARAM LPARAM" (decimal, MSG
+// unsigned, WPARAM and LPARAM signed). The receiving end takes a datagram only from a process
+// of its own user (the kernel's sender credentials).
 //
 // Errors: a handle that is not positive, or that no live window of this user holds, makes a
 // call fail quietly with 0, as a stale handle does on Windows. A window whose queue stays full
@@ -36,9 +37,11 @@ int SetForegroundWindow(Hwnd hwnd);
 // 0 when there is no such window.
 int PostMessageA(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam);
 
-// The receiving end of a window: binds the window's socket and holds it until destroyed
-// (or the process ends, also by a signal: a later Bind of the handle then replaces the socket
-// left behind). Used by the host stand-in and by tests.
+#ifndef _WIN32
+// The receiving end of a window (Linux; a Windows program has real windows): binds the
+// window's socket and holds it until destroyed (or the process ends, also by a signal: a later
+// Bind of the handle then replaces the socket left behind). Used by the host stand-in and by
+// tests.
 class HostWindowEndpoint {
 public:
     // Binds the socket of hwnd. nullopt when hwnd is not positive, a live window holds the
@@ -67,5 +70,6 @@ private:
     std::string path_;  // the socket file, removed when the window closes
     int fd_ = -1;
 };
+#endif
 
 }  // namespace platform

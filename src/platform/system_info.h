@@ -1,6 +1,9 @@
 // What the start-up checks ask of the machine: the memory a program can still get, the kind
-// of drive a folder is on, and the calendar year of now. Each query has a pure form over the
-// kernel's text (or a given time) for tests, and a thin form that reads the real system.
+// of drive a folder is on, and the calendar year of now. On Windows the real forms ask the
+// system (GlobalMemoryStatusEx's free paging-file space, GetDriveTypeA of the folder's
+// volume, GetLocalTime); the pure forms over Linux's texts are built everywhere. Each query has a
+// pure form over the kernel's text (or a given time) for tests, and a thin form that reads the real
+// system.
 //
 // Errors: the memory figure is nullopt when the kernel's table cannot be read or lacks
 // MemAvailable; a path that cannot be examined is DriveKind::Unusable; a time that has no

@@ -1,7 +1,5 @@
 #include "platform/transcript.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -389,21 +387,6 @@ std::string SaveFileAnswerWord(const SaveFileAnswer& answer) {
     return answer.chosen ? "save " + answer.path : "cancel";
 }
 
-Transcript Transcript::Open(const std::string& path) {
-    // Not waiting in the open: a pipe without a reader is refused at once (ENXIO), not waited
-    // for. Writes then block as usual.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        const bool no_reader = errno == ENXIO;
-        throw UiScriptError("cannot open the transcript file " + path +
-                            (no_reader ? " (a pipe that nobody reads)" : ""));
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return Transcript(fd);
-}
-
 Transcript::Transcript(Transcript&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 Transcript& Transcript::operator=(Transcript&& other) noexcept {
@@ -416,34 +399,6 @@ Transcript& Transcript::operator=(Transcript&& other) noexcept {
 
 Transcript::~Transcript() {
     Close();
-}
-
-void Transcript::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-bool Transcript::Append(const JsonLine& line) {
-    if (fd_ < 0) {
-        return true;
-    }
-    const std::string text = line.Text() + '\n';
-    // One write puts the whole line at the end of the file; the loop only covers the rare
-    // short write (a full disk reports itself as an error on the next round).
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace platform

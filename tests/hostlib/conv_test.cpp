@@ -96,8 +96,9 @@ TEST(NotCommaStr, LongAndBufferLimits) {
     EXPECT_STREQ(out, "0");
     EXPECT_EQ(conv.NotCommaStr(out, -2147483648L), 11);
     EXPECT_STREQ(out, "-2147483648");
-    EXPECT_EQ(conv.NotCommaStr(out, 1234567890123L), -1);
-    EXPECT_STREQ(out, "");
+    char short_field[8];
+    EXPECT_EQ(conv.NotCommaStr(short_field, 123456789L), -1);
+    EXPECT_STREQ(short_field, "");
 
     // The text and its NUL must fit whole.
     char two[2] = {'X', 'X'};

@@ -18,6 +18,7 @@
 #include "platform/ui_console.h"
 #include "platform/ui_script.h"
 #include "support/fake_ui.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,6 +33,7 @@ using platform::ScriptAnswers;
 using platform::ScriptUi;
 using platform::Transcript;
 using platform::UiScriptError;
+using testing_support::SetTestEnv;
 using testing_support::TempDir;
 
 const char kCaption[] = "法人税のヴァルド（減価償却）";
@@ -425,15 +427,15 @@ protected:
     void SetUp() override {
         for (const char* name : kNames) {
             saved_.push_back(platform::GetEnv(name));
-            ::unsetenv(name);
+            SetTestEnv(name, std::nullopt);
         }
     }
     void TearDown() override {
         for (std::size_t i = 0; i < saved_.size(); ++i) {
             if (saved_[i]) {
-                ::setenv(kNames[i], saved_[i]->c_str(), 1);
+                SetTestEnv(kNames[i], *saved_[i]);
             } else {
-                ::unsetenv(kNames[i]);
+                SetTestEnv(kNames[i], std::nullopt);
             }
         }
     }
@@ -444,12 +446,12 @@ protected:
 
 TEST_F(UiEnvironmentTest, ChoosesTheBackend) {
     EXPECT_NE(dynamic_cast<platform::ConsoleUi*>(platform::MakeUiFromEnvironment().get()), nullptr);
-    ::setenv("KAVHJN_UI", "console", 1);
+    SetTestEnv("KAVHJN_UI", "console");
     EXPECT_NE(dynamic_cast<platform::ConsoleUi*>(platform::MakeUiFromEnvironment().get()), nullptr);
 
-    ::setenv("KAVHJN_UI", "script", 1);
-    ::setenv("KAVHJN_SCRIPT", dir_.Write("answers.txt", "yes\n").c_str(), 1);
-    ::setenv("KAVHJN_TRANSCRIPT", dir_.File("t.jsonl").c_str(), 1);
+    SetTestEnv("KAVHJN_UI", "script");
+    SetTestEnv("KAVHJN_SCRIPT", dir_.Write("answers.txt", "yes\n").c_str());
+    SetTestEnv("KAVHJN_TRANSCRIPT", dir_.File("t.jsonl").c_str());
     std::unique_ptr<platform::Ui> ui = platform::MakeUiFromEnvironment();
     ASSERT_NE(dynamic_cast<ScriptUi*>(ui.get()), nullptr);
     EXPECT_EQ(ui->ShowMessageBox(Box("上書きしますか？", MbButtons::YesNo)), MbAnswer::Yes);
@@ -475,14 +477,10 @@ TEST_F(UiEnvironmentTest, RefusesASetupItCannotHonour) {
         {"transcript-unwritable", "console", nullptr, bad_transcript.c_str()},
     };
     for (const Case& c : cases) {
-        ::setenv("KAVHJN_UI", c.ui, 1);
+        SetTestEnv("KAVHJN_UI", c.ui);
         for (const auto& [name, value] :
              {std::pair{"KAVHJN_SCRIPT", c.script}, std::pair{"KAVHJN_TRANSCRIPT", c.transcript}}) {
-            if (value != nullptr) {
-                ::setenv(name, value, 1);
-            } else {
-                ::unsetenv(name);
-            }
+            SetTestEnv(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
         EXPECT_THROW(platform::MakeUiFromEnvironment(), UiScriptError) << c.id;
     }
@@ -505,8 +503,8 @@ TEST_F(UiEnvironmentTest, CurrentUiIsTheInstalledOneOrTheEnvironments) {
     }
     // With nothing installed, the first use builds the environment's backend.
     std::unique_ptr<platform::Ui> previous = platform::InstallUi(nullptr);
-    ::setenv("KAVHJN_UI", "script", 1);
-    ::setenv("KAVHJN_SCRIPT", dir_.Write("answers.txt", "ok\n").c_str(), 1);
+    SetTestEnv("KAVHJN_UI", "script");
+    SetTestEnv("KAVHJN_SCRIPT", dir_.Write("answers.txt", "ok\n").c_str());
     EXPECT_NE(dynamic_cast<ScriptUi*>(&platform::CurrentUi()), nullptr);
     EXPECT_EQ(platform::MessageBox(0, "完了", kCaption, platform::kMbOkInformation), MbAnswer::Ok);
     platform::InstallUi(std::move(previous));

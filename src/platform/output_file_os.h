@@ -1,0 +1,49 @@
+// The system calls under OutputFile, one implementation per system (output_file.cpp on
+// Linux, win32/output_file.cpp on Windows); the buffering, the naming of the temporary file
+// and the choice of leftovers are shared (output_file_common.cpp). Internal to the platform
+// library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/output_file.h"
+
+namespace platform::output_os {
+
+// The first bytes of a file name, at most max_bytes, not ending inside a character.
+std::string NameStem(std::string_view name, std::size_t max_bytes);
+
+// Why target cannot be replaced (a folder, a device, a read-only file), else ok; a missing
+// target is ok. *keep is what the new file takes over from an existing target (Linux: its
+// permission bits; Windows: its attributes), -1 when nothing.
+FileResult CheckTarget(const std::string& target, int* keep);
+
+// The names in folder; empty when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// Removes the temporary file at path unless its writer is still alive and holds it.
+void RemoveIfUnheld(const std::string& path);
+
+// Creates the temporary file at path, held for this writer until Replace or Discard, with
+// keep (from CheckTarget) applied. The descriptor; -1 when the name is taken (*taken set) or
+// on a failure (*error: the kind and reason, naming folder or target).
+int CreateHeld(const std::string& path, const std::string& folder, const std::string& target,
+               int keep, bool* taken, FileResult* error);
+
+// Writes all bytes; false with *kind and *reason on a failure.
+bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::string* reason);
+
+// Makes the data last and puts the temporary file in the target's place, then makes the
+// replacement last (an ok result with a note when that last step fails). fd is closed in every
+// case; on a failure before the replacement the temporary file is removed and the target stays
+// as it was.
+FileResult Replace(int fd, const std::string& temp, const std::string& target,
+                   const std::string& folder);
+
+// Removes the temporary file and closes fd.
+void Discard(int fd, const std::string& temp);
+
+}  // namespace platform::output_os

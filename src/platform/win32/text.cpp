@@ -1,0 +1,134 @@
+// Shift_JIS (code page 932) <-> UTF-8 on Windows: through UTF-16 with MultiByteToWideChar and
+// WideCharToMultiByte, refusing invalid input (MB_ERR_INVALID_CHARS) and characters code page
+// 932 lacks (WC_NO_BEST_FIT_CHARS, and the default character's use checked) instead of
+// replacing them.
+#include "platform/text.h"
+
+#include <climits>
+
+#include "platform/win32/windows_api.h"
+
+namespace platform {
+namespace {
+
+constexpr UINT kCp932 = 932;
+
+bool IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bytes that code page 932 maps only to private-use stand-ins (0x80, 0xA0, 0xFD to 0xFF):
+// they are no Shift_JIS characters, and the conversion refuses them on every system.
+bool IsStrayByte(unsigned char c) {
+    return c == 0x80 || c == 0xA0 || c >= 0xFD;
+}
+
+std::optional<std::wstring> ToWide(UINT code_page, std::string_view in) {
+    if (in.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    const int size = static_cast<int>(in.size());
+    const int n =
+        ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, wide.data(), n) !=
+        n) {
+        return std::nullopt;
+    }
+    return wide;
+}
+
+std::optional<std::string> FromWide(UINT code_page, std::wstring_view in) {
+    if (in.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    const int size = static_cast<int>(in.size());
+    // UTF-8 takes neither the best-fit flag nor the default-character check.
+    const bool utf8 = code_page == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL used_default = 0;
+    BOOL* const used = utf8 ? nullptr : &used_default;
+    const int n =
+        ::WideCharToMultiByte(code_page, flags, in.data(), size, nullptr, 0, nullptr, used);
+    if (n <= 0 || used_default) {
+        return std::nullopt;
+    }
+    std::string out(static_cast<std::size_t>(n), '\0');
+    if (::WideCharToMultiByte(code_page, flags, in.data(), size, out.data(), n, nullptr, used) !=
+            n ||
+        used_default) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> Convert(UINT from, UINT to, std::string_view in) {
+    const auto wide = ToWide(from, in);
+    return wide ? FromWide(to, *wide) : std::nullopt;
+}
+
+bool HasStrayByte(std::string_view cp932) {
+    for (std::size_t i = 0; i < cp932.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        if (IsSjisLeadByte(c)) {
+            ++i;  // its second byte is judged by the conversion
+        } else if (IsStrayByte(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    if (IsAscii(cp932)) {
+        return std::string(cp932);
+    }
+    if (HasStrayByte(cp932)) {
+        return std::nullopt;
+    }
+    return Convert(kCp932, CP_UTF8, cp932);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) {
+        return std::string(utf8);
+    }
+    auto cp932 = Convert(CP_UTF8, kCp932, utf8);
+    if (cp932 && HasStrayByte(*cp932)) {
+        return std::nullopt;
+    }
+    return cp932;
+}
+
+std::string Cp932ToUtf8Lossy(std::string_view cp932) {
+    if (auto whole = Cp932ToUtf8(cp932)) {
+        return *whole;
+    }
+    // Character by character: one that does not convert becomes U+FFFD for its first byte,
+    // and the walk goes on after that byte.
+    std::string out;
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        const std::size_t length = IsSjisLeadByte(c) && i + 1 < cp932.size() ? 2 : 1;
+        if (auto piece = Cp932ToUtf8(cp932.substr(i, length))) {
+            out += *piece;
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace platform
