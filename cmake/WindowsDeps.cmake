@@ -1,8 +1,10 @@
 # The libraries of the Windows build. Debian ships no Windows builds of them, so they are
-# built here: SQLite from its pinned amalgamation, GoogleTest from Debian's sources; the
-# header-only nlohmann-json is used from a copy of the host's headers (its own CMake package
-# would put the host's /usr/include on the cross compiler's include path).
+# built here: SQLite from its pinned amalgamation, libxml2 from its pinned sources, GoogleTest
+# from Debian's sources; the header-only nlohmann-json is used from a copy of the host's
+# headers (its own CMake package would put the host's /usr/include on the cross compiler's
+# include path).
 include(${CMAKE_CURRENT_LIST_DIR}/Sqlite3Amalgamation.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Libxml2Source.cmake)
 
 set(KAV_NLOHMANN_JSON_HEADERS /usr/include/nlohmann CACHE PATH "nlohmann-json's header folder")
 set(kav_json_include ${CMAKE_BINARY_DIR}/deps/json-include)

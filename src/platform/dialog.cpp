@@ -343,12 +343,12 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     request.filters = ofn->filters;
     request.filter_index = ofn->nFilterIndex;
     request.file_name = ofn->file;
-    const std::size_t slash = ofn->file.rfind(kPathSeparator);
+    const std::size_t slash = FindLastSeparator(ofn->file);
     if (slash != std::string::npos) {
         request.folder = ofn->file.substr(0, slash == 0 ? 1 : slash);
     } else {
         request.folder = ofn->initial_dir.empty() ? CurrentDirectory() : ofn->initial_dir;
-        while (request.folder.size() > 1 && request.folder.back() == kPathSeparator) {
+        while (request.folder.size() > 1 && EndsWithSeparator(request.folder)) {
             request.folder.pop_back();
         }
     }
@@ -362,7 +362,7 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
             return FALSE;
         }
         std::string path = answer.path;
-        if (path.front() != kPathSeparator) {
+        if (!IsAbsolutePath(path)) {
             path = JoinPath(request.folder, path);
         }
         if (Utf8Length(path) >= ofn->nMaxFile) {

@@ -20,6 +20,9 @@ namespace {
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// "The disk quota has been exceeded", which MinGW's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // The system's text for an error code, in English where the system has it.
 std::string SystemReason(DWORD error) {
     char* text = nullptr;
@@ -55,7 +58,7 @@ FileError KindOf(DWORD error) {
             return FileError::FolderNotWritable;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case kDiskQuotaExceeded:
             return FileError::DiskFull;
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_BUFFER_OVERFLOW:
