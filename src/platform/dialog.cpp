@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/transcript.h"
 
 namespace platform {
@@ -127,8 +128,8 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
 CDialog::CDialog(DialogTemplate dialog_template, CWnd* parent)
     : template_(std::move(dialog_template)), parent_(parent) {}
 
-void CDialog::Create() {
-    m_hWnd = CurrentUi().NewWindowHandle();
+void CDialog::Create(Hwnd window, int width, int height) {
+    m_hWnd = window != kNoWindow ? window : CurrentUi().NewWindowHandle();
     controls_.clear();
     controls_.reserve(template_.controls.size());
     for (std::size_t i = 0; i < template_.controls.size(); ++i) {
@@ -136,8 +137,10 @@ void CDialog::Create() {
         controls_.push_back(
             {tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0, 0, 0, 0, CDlgItem(this, i)});
     }
-    const int width = MulDiv(template_.cx, kBaseX, 4) + 2 * kFrame;
-    const int height = MulDiv(template_.cy, kBaseY, 8) + 2 * kFrame + kCaption;
+    if (window == kNoWindow) {
+        width = MulDiv(template_.cx, kBaseX, 4) + 2 * kFrame;
+        height = MulDiv(template_.cy, kBaseY, 8) + 2 * kFrame + kCaption;
+    }
     rect_ = {0, 0, width, height};
     focus_id_ = 0;
     ended_ = false;
@@ -152,11 +155,29 @@ void CDialog::Create() {
     }
 }
 
-int CDialog::DoModal() {
-    Create();
-    while (!ended_) {
-        Dispatch(CurrentUi().ShowDialog(View()));
+namespace {
+
+// The dialog as the user interface runs it.
+class Session final : public DialogSession {
+public:
+    explicit Session(CDialog& dialog) : dialog_(dialog) {}
+    void Start(Hwnd window, int width, int height) override {
+        dialog_.Create(window, width, height);
     }
+    DialogView TemplateView() const override { return dialog_.TemplateView(); }
+    DialogView View() const override { return dialog_.View(); }
+    void Dispatch(const DialogEvent& event) override { dialog_.Dispatch(event); }
+    bool Ended() const override { return dialog_.Ended(); }
+
+private:
+    CDialog& dialog_;
+};
+
+}  // namespace
+
+int CDialog::DoModal() {
+    Session session(*this);
+    CurrentUi().RunDialog(session);
     return result_;
 }
 
@@ -214,17 +235,56 @@ int CDialog::DefaultButtonId() const {
     return IDOK;
 }
 
+namespace {
+
+ControlView ShowControl(const ControlTemplate& tmpl, const std::string& text, bool enabled) {
+    ControlView shown{tmpl.id, tmpl.kind, text, enabled, tmpl.verb, tmpl.x, tmpl.y};
+    shown.cx = tmpl.cx;
+    shown.cy = tmpl.cy;
+    shown.tab_stop = (tmpl.style & WS_TABSTOP) != 0;
+    shown.border = (tmpl.style & WS_BORDER) != 0;
+    shown.auto_scroll = (tmpl.style & ES_AUTOHSCROLL) != 0;
+    shown.align_right = (tmpl.style & SS_RIGHT) != 0;
+    return shown;
+}
+
+}  // namespace
+
+DialogView CDialog::TemplateView() const {
+    DialogView view = Frame();
+    for (const ControlTemplate& tmpl : template_.controls) {
+        view.controls.push_back(ShowControl(tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0));
+    }
+    return view;
+}
+
 DialogView CDialog::View() const {
+    DialogView view = Frame();
+    for (const Control& control : controls_) {
+        ControlView shown = ShowControl(control.tmpl, control.text, control.enabled);
+        shown.limit = control.limit;
+        shown.sel_start = control.sel_start;
+        shown.sel_end = control.sel_end;
+        view.controls.push_back(std::move(shown));
+    }
+    return view;
+}
+
+DialogView CDialog::Frame() const {
     DialogView view;
     view.owner = parent_ ? parent_->GetSafeHwnd() : kNoWindow;
     view.window = m_hWnd;
     view.kind = template_.kind;
     view.caption = template_.caption;
     view.focus_id = focus_id_;
-    for (const Control& control : controls_) {
-        view.controls.push_back({control.tmpl.id, control.tmpl.kind, control.text, control.enabled,
-                                 control.tmpl.verb, control.tmpl.x, control.tmpl.y});
-    }
+    view.font = template_.font;
+    view.point_size = template_.point_size;
+    view.cx = template_.cx;
+    view.cy = template_.cy;
+    view.left = rect_.left;
+    view.top = rect_.top;
+    view.width = rect_.Width();
+    view.height = rect_.Height();
     return view;
 }
 
@@ -257,6 +317,13 @@ void CDialog::Dispatch(const DialogEvent& event) {
             }
             MoveFocus(control->tmpl.id);
             OnCommand(control->tmpl.id);
+            return;
+        }
+        case Kind::Focus: {
+            const Control* control = Find(event.control_id);
+            if (control != nullptr && control->enabled) {
+                MoveFocus(control->tmpl.id);
+            }
             return;
         }
         case Kind::Key:
@@ -337,7 +404,9 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     request.title = ofn->title;
     request.filters = ofn->filters;
     request.filter_index = ofn->nFilterIndex;
-    request.file_name = ofn->file;
+    request.file_name = NativeToUtf8(ofn->file);
+    request.flags = ofn->Flags;
+    request.max_file = ofn->nMaxFile;
     if ((ofn->Flags & OFN_ENABLEHOOK) != 0 && ofn->lpfnHook != nullptr) {
         SaveDialogWindow window(&request);
         ofn->lpfnHook(&window, WM_INITDIALOG, 0, 0);
@@ -346,11 +415,11 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     if (!answer.chosen || answer.path.empty()) {
         return FALSE;
     }
-    std::string path = answer.path;
-    if (path.front() != kPathSeparator) {
+    std::string path = Utf8ToNative(answer.path);
+    if (!IsAbsolutePath(path)) {
         path = JoinPath(CurrentDirectory(), path);
     }
-    if (Utf8Length(path) >= ofn->nMaxFile) {
+    if (Utf8Length(NativeToUtf8(path)) >= ofn->nMaxFile) {
         return FALSE;
     }
     ofn->file = std::move(path);
