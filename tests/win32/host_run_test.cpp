@@ -143,9 +143,10 @@ protected:
         ::ReleaseMutex(lock_.value);
     }
 
-    // Starts DA12.EXE (its window launches the component) and runs user on the component's
-    // process while it runs.
-    HostRun RunHost(const std::function<void(DWORD component, HWND host)>& user) {
+    // Starts DA12.EXE with the options (its window launches the component) and runs user, when
+    // given, on the component's process while it runs.
+    HostRun RunHost(const std::string& options,
+                    const std::function<void(DWORD component, HWND host)>& user) {
         const std::string host_file = folder_ + "\\host.txt";
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, 1};
         HostRun run;
@@ -153,15 +154,15 @@ protected:
         {
             const Handle output(::CreateFileA(host_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                               &inherit, CREATE_ALWAYS, 0, nullptr));
-            run.status = RunProgram(
-                "\"" + kProgDir + "\\DA12.EXE\"", output.value, nullptr, [&](DWORD host_process) {
-                    component = ChildOf(host_process);
-                    HWND host = FindWindowOf(host_process, L"KavHostWindow", Wide("ヨルミナ１２"));
-                    if (host == nullptr) {  // disabled already: not "enabled"
-                        host = ::FindWindowW(L"KavHostWindow", nullptr);
-                    }
-                    user(component, host);
-                });
+            run.status = RunProgram("\"" + kProgDir + "\\DA12.EXE\" " + options, output.value,
+                                    nullptr, [&](DWORD host_process) {
+                                        if (!user) {
+                                            return;
+                                        }
+                                        component = ChildOf(host_process);
+                                        user(component, FindWindowOf(host_process, L"KavHostWindow",
+                                                                     Wide("ヨルミナ１２"), true));
+                                    });
         }
         // A component left waiting by a failed test must not hold the markers for the next.
         if (const Handle left(::OpenProcess(PROCESS_TERMINATE, 0, component)); left.value) {
@@ -199,7 +200,7 @@ TEST_F(HostRunTest, ARunChosenAndExecutedReportsToTheHostWindow) {
     HWND host_window = nullptr;
     bool host_enabled = true;
     const std::string out = folder_ + "\\out.xml";
-    const HostRun run = RunHost([&](DWORD component, HWND host) {
+    const HostRun run = RunHost({}, [&](DWORD component, HWND host) {
         HWND conditions = ChooseFirstDataSet(component);
         if (conditions == nullptr) {
             return;
@@ -227,7 +228,7 @@ TEST_F(HostRunTest, ARunChosenAndExecutedReportsToTheHostWindow) {
 TEST_F(HostRunTest, ARefusedPathIsAnsweredAndEscCancels) {
     SeenBox refusal;
     HWND dialog_window = nullptr;
-    const HostRun run = RunHost([&](DWORD component, HWND) {
+    const HostRun run = RunHost({}, [&](DWORD component, HWND) {
         HWND conditions = ChooseFirstDataSet(component);
         if (conditions == nullptr) {
             return;
@@ -256,7 +257,7 @@ TEST_F(HostRunTest, AnExistingFileIsReplacedOnlyAfterYes) {
     }
     SeenBox first;
     SeenBox second;
-    const HostRun run = RunHost([&](DWORD component, HWND) {
+    const HostRun run = RunHost({}, [&](DWORD component, HWND) {
         HWND conditions = ChooseFirstDataSet(component);
         if (conditions == nullptr) {
             return;
@@ -273,6 +274,51 @@ TEST_F(HostRunTest, AnExistingFileIsReplacedOnlyAfterYes) {
     EXPECT_EQ(first.text, "同名のファイルが存在します。 上書きしてもよろしいですか？");
     EXPECT_EQ(second.text, first.text);
     EXPECT_NE(platform::ReadFile(out).value_or("old"), "old");
+}
+
+TEST_F(HostRunTest, AFixedPathLocksTheOutputControls) {
+    const std::string out = folder_ + "\\fixed.xml";
+    std::string shown;
+    bool edit_enabled = true;
+    bool browse_enabled = true;
+    const HostRun run = RunHost("--path \"" + out + "\"", [&](DWORD component, HWND) {
+        HWND conditions = ChooseFirstDataSet(component);
+        if (conditions == nullptr) {
+            return;
+        }
+        HWND edit = ::GetDlgItem(conditions, kIdcPath);
+        shown = Text(edit);
+        edit_enabled = ::IsWindowEnabled(edit) != 0;
+        browse_enabled = ::IsWindowEnabled(::GetDlgItem(conditions, kIdcBrowse)) != 0;
+        PressKey(::GetDlgItem(conditions, kIdcExecute), kVkF8);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(shown, out);
+    EXPECT_FALSE(edit_enabled);
+    EXPECT_FALSE(browse_enabled);
+    EXPECT_EQ(platform::ReadFile(out).value_or("").rfind("<?xml", 0), 0u);
+    ::DeleteFileA(out.c_str());
+}
+
+TEST_F(HostRunTest, TheHostPrintsTheEndMessageAsPosted) {
+    const std::string script = folder_ + "\\answers.txt";
+    {
+        const Handle file(
+            ::CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ::WriteFile(file.value, "cancel\n", 7, nullptr, nullptr);
+    }
+    ::SetEnvironmentVariableA("KAVHJN_UI", "script");
+    ::SetEnvironmentVariableA("KAVHJN_SCRIPT", script.c_str());
+    // 65535 is function number -1, posted as a negative wParam.
+    const HostRun cancelled = RunHost("--msg 40000 --fn 65535", {});
+    const HostRun no_component = RunHost("--program \"" + kProgDir + "\\kavjet.exe\"", {});
+    ::SetEnvironmentVariableA("KAVHJN_UI", nullptr);
+    ::SetEnvironmentVariableA("KAVHJN_SCRIPT", nullptr);
+    ::DeleteFileA(script.c_str());
+    EXPECT_EQ(cancelled.status, 1);
+    EXPECT_EQ(cancelled.host_lines,
+              (std::vector<std::string>{"disable", "foreground", "enable", "post 40000 -1 1"}));
+    EXPECT_EQ(no_component.status, 3);
 }
 
 }  // namespace

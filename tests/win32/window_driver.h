@@ -39,21 +39,28 @@ inline std::string Utf8(std::wstring_view wide) {
     return utf8;
 }
 
+// The window's text; asked of the window itself (GetWindowText gives another process's edit
+// control as empty).
 inline std::string Text(HWND window) {
     wchar_t text[512] = {};
-    ::GetWindowTextW(window, text, 512);
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                          5000, &copied);
     return Utf8(text);
 }
 
-// A shown and enabled top-level window of the process of the class with caption; null when
-// none. Tests of other processes may show windows of the same caption at the same time.
-inline HWND FindWindowOf(DWORD process, const wchar_t* window_class, const std::wstring& caption) {
+// A shown (and, unless any_state, enabled) top-level window of the process of the class with
+// caption; null when none. Tests of other processes may show windows of the same caption at
+// the same time.
+inline HWND FindWindowOf(DWORD process, const wchar_t* window_class, const std::wstring& caption,
+                         bool any_state = false) {
     for (HWND window = ::FindWindowExW(nullptr, nullptr, window_class, caption.c_str());
          window != nullptr;
          window = ::FindWindowExW(nullptr, window, window_class, caption.c_str())) {
         DWORD owner_process = 0;
         ::GetWindowThreadProcessId(window, &owner_process);
-        if (owner_process == process && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+        if (owner_process == process && ::IsWindowVisible(window) &&
+            (any_state || ::IsWindowEnabled(window))) {
             return window;
         }
     }
