@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/text.h"
 
 namespace dialog {
 namespace {
@@ -19,7 +20,8 @@ bool KeyStorable(std::string_view key) {
 }
 
 bool ValueStorable(std::string_view value) {
-    return platform::Utf8Length(value) <= kEnvValueMaxChars &&
+    // The value is a native path: its characters are counted, not its bytes.
+    return platform::Utf8Length(platform::NativeToUtf8(value)) <= kEnvValueMaxChars &&
            value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 

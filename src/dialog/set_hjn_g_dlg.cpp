@@ -75,7 +75,10 @@ CSetHjn_G_Dlg::~CSetHjn_G_Dlg() = default;
 
 void CSetHjn_G_Dlg::DoDataExchange(platform::CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
-    platform::DDX_Text(dx, kIdcPath, output_text_);
+    // The path is native; the edit shows it as text.
+    std::string text = platform::NativeToUtf8(output_text_);
+    platform::DDX_Text(dx, kIdcPath, text);
+    output_text_ = platform::Utf8ToNative(text);
 }
 
 platform::BOOL CSetHjn_G_Dlg::PreTranslateMessage(platform::MSG* msg) {
@@ -192,13 +195,21 @@ void CSetHjn_G_Dlg::LoadDataInfo() {
                   kanri->period_end_month, kanri->period_end_day);
     GetDlgItem(kIdcPeriod)->SetWindowText(period);
     if (!output_text_.empty()) {
-        GetDlgItem(kIdcPath)->SetWindowText(output_text_);
+        SetPathText(output_text_);
     } else if (!path_buf_.empty()) {
-        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+        SetPathText(path_buf_);
     } else {
         path_buf_ = DefaultPath();
-        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+        SetPathText(path_buf_);
     }
+}
+
+std::string CSetHjn_G_Dlg::PathText() {
+    return platform::Utf8ToNative(GetDlgItem(kIdcPath)->GetWindowText());
+}
+
+void CSetHjn_G_Dlg::SetPathText(std::string_view path) {
+    GetDlgItem(kIdcPath)->SetWindowText(platform::NativeToUtf8(path));
 }
 
 void CSetHjn_G_Dlg::CenterOnScreen() {
@@ -222,9 +233,9 @@ void CSetHjn_G_Dlg::OnPathKillFocus() {
 
 void CSetHjn_G_Dlg::OnBrowse() {
     UpdateData(platform::TRUE);
-    path_buf_ = GetDlgItem(kIdcPath)->GetWindowText();
+    path_buf_ = PathText();
     if (BrowseOutputFile(&path_buf_) == 0) {
-        GetDlgItem(kIdcPath)->SetWindowText(path_buf_);
+        SetPathText(path_buf_);
     }
 }
 
@@ -253,7 +264,7 @@ int CSetHjn_G_Dlg::Refuse(std::string_view text) {
 }
 
 int CSetHjn_G_Dlg::CheckOutputPath() {
-    const std::string entry = GetDlgItem(kIdcPath)->GetWindowText();
+    const std::string entry = PathText();
     if (dialog::IsBlankEntry(entry)) {
         return Refuse("ﾌｧｲﾙ名を指定してください。");
     }

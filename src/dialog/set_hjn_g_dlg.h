@@ -99,6 +99,9 @@ private:
     std::string DefaultPath() const;
     // Shows text, puts the focus into the edit and returns 0.
     int Refuse(std::string_view text);
+    // The edit's text as a native path, and a native path put into the edit.
+    std::string PathText();
+    void SetPathText(std::string_view path);
 
     std::string path_buf_;
     std::string saved_path_;

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/text.h"
 #include "platform/transcript.h"
 
 namespace platform {
@@ -128,8 +129,8 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
 CDialog::CDialog(DialogTemplate dialog_template, CWnd* parent)
     : template_(std::move(dialog_template)), parent_(parent) {}
 
-void CDialog::Create() {
-    m_hWnd = CurrentUi().NewWindowHandle();
+void CDialog::Create(Hwnd window, int width, int height) {
+    m_hWnd = window != kNoWindow ? window : CurrentUi().NewWindowHandle();
     controls_.clear();
     controls_.reserve(template_.controls.size());
     for (std::size_t i = 0; i < template_.controls.size(); ++i) {
@@ -137,8 +138,10 @@ void CDialog::Create() {
         controls_.push_back(
             {tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0, 0, 0, 0, CDlgItem(this, i)});
     }
-    const int width = MulDiv(template_.cx, kBaseX, 4) + 2 * kFrame;
-    const int height = MulDiv(template_.cy, kBaseY, 8) + 2 * kFrame + kCaption;
+    if (window == kNoWindow) {
+        width = MulDiv(template_.cx, kBaseX, 4) + 2 * kFrame;
+        height = MulDiv(template_.cy, kBaseY, 8) + 2 * kFrame + kCaption;
+    }
     rect_ = {0, 0, width, height};
     focus_id_ = 0;
     ended_ = false;
@@ -153,11 +156,29 @@ void CDialog::Create() {
     }
 }
 
-int CDialog::DoModal() {
-    Create();
-    while (!ended_) {
-        Dispatch(CurrentUi().ShowDialog(View()));
+namespace {
+
+// The dialog as the user interface runs it.
+class Session final : public DialogSession {
+public:
+    explicit Session(CDialog& dialog) : dialog_(dialog) {}
+    void Start(Hwnd window, int width, int height) override {
+        dialog_.Create(window, width, height);
     }
+    DialogView TemplateView() const override { return dialog_.TemplateView(); }
+    DialogView View() const override { return dialog_.View(); }
+    void Dispatch(const DialogEvent& event) override { dialog_.Dispatch(event); }
+    bool Ended() const override { return dialog_.Ended(); }
+
+private:
+    CDialog& dialog_;
+};
+
+}  // namespace
+
+int CDialog::DoModal() {
+    Session session(*this);
+    CurrentUi().RunDialog(session);
     return result_;
 }
 
@@ -215,17 +236,56 @@ int CDialog::DefaultButtonId() const {
     return IDOK;
 }
 
+namespace {
+
+ControlView ShowControl(const ControlTemplate& tmpl, const std::string& text, bool enabled) {
+    ControlView shown{tmpl.id, tmpl.kind, text, enabled, tmpl.verb, tmpl.x, tmpl.y};
+    shown.cx = tmpl.cx;
+    shown.cy = tmpl.cy;
+    shown.tab_stop = (tmpl.style & WS_TABSTOP) != 0;
+    shown.border = (tmpl.style & WS_BORDER) != 0;
+    shown.auto_scroll = (tmpl.style & ES_AUTOHSCROLL) != 0;
+    shown.align_right = (tmpl.style & SS_RIGHT) != 0;
+    return shown;
+}
+
+}  // namespace
+
+DialogView CDialog::TemplateView() const {
+    DialogView view = Frame();
+    for (const ControlTemplate& tmpl : template_.controls) {
+        view.controls.push_back(ShowControl(tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0));
+    }
+    return view;
+}
+
 DialogView CDialog::View() const {
+    DialogView view = Frame();
+    for (const Control& control : controls_) {
+        ControlView shown = ShowControl(control.tmpl, control.text, control.enabled);
+        shown.limit = control.limit;
+        shown.sel_start = control.sel_start;
+        shown.sel_end = control.sel_end;
+        view.controls.push_back(std::move(shown));
+    }
+    return view;
+}
+
+DialogView CDialog::Frame() const {
     DialogView view;
     view.owner = parent_ ? parent_->GetSafeHwnd() : kNoWindow;
     view.window = m_hWnd;
     view.kind = template_.kind;
     view.caption = template_.caption;
     view.focus_id = focus_id_;
-    for (const Control& control : controls_) {
-        view.controls.push_back({control.tmpl.id, control.tmpl.kind, control.text, control.enabled,
-                                 control.tmpl.verb, control.tmpl.x, control.tmpl.y});
-    }
+    view.font = template_.font;
+    view.point_size = template_.point_size;
+    view.cx = template_.cx;
+    view.cy = template_.cy;
+    view.left = rect_.left;
+    view.top = rect_.top;
+    view.width = rect_.Width();
+    view.height = rect_.Height();
     return view;
 }
 
@@ -258,6 +318,13 @@ void CDialog::Dispatch(const DialogEvent& event) {
             }
             MoveFocus(control->tmpl.id);
             OnCommand(control->tmpl.id);
+            return;
+        }
+        case Kind::Focus: {
+            const Control* control = Find(event.control_id);
+            if (control != nullptr && control->enabled) {
+                MoveFocus(control->tmpl.id);
+            }
             return;
         }
         case Kind::Key:
@@ -342,16 +409,21 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     request.title = ofn->title;
     request.filters = ofn->filters;
     request.filter_index = ofn->nFilterIndex;
-    request.file_name = ofn->file;
+    request.file_name = NativeToUtf8(ofn->file);
+    request.flags = ofn->Flags;
+    request.max_file = ofn->nMaxFile;
+    // The folder shown, native; the interface has it in UTF-8.
+    std::string folder;
     const std::size_t slash = FindLastSeparator(ofn->file);
     if (slash != std::string::npos) {
-        request.folder = ofn->file.substr(0, slash == 0 ? 1 : slash);
+        folder = ofn->file.substr(0, slash == 0 ? 1 : slash);
     } else {
-        request.folder = ofn->initial_dir.empty() ? CurrentDirectory() : ofn->initial_dir;
-        while (request.folder.size() > 1 && EndsWithSeparator(request.folder)) {
-            request.folder.pop_back();
+        folder = ofn->initial_dir.empty() ? CurrentDirectory() : ofn->initial_dir;
+        while (folder.size() > 1 && EndsWithSeparator(folder)) {
+            folder.pop_back();
         }
     }
+    request.folder = NativeToUtf8(folder);
     if ((ofn->Flags & OFN_ENABLEHOOK) != 0 && ofn->lpfnHook != nullptr) {
         SaveDialogWindow window(&request);
         ofn->lpfnHook(&window, WM_INITDIALOG, 0, 0);
@@ -361,16 +433,17 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
         if (!answer.chosen || answer.path.empty()) {
             return FALSE;
         }
-        std::string path = answer.path;
+        std::string path = Utf8ToNative(answer.path);
         if (!IsAbsolutePath(path)) {
-            path = JoinPath(request.folder, path);
+            path = JoinPath(folder, path);
         }
-        if (Utf8Length(path) >= ofn->nMaxFile) {
+        const std::string shown = NativeToUtf8(path);
+        if (Utf8Length(shown) >= ofn->nMaxFile) {
             return FALSE;
         }
         const bool exists = FileExists(path) || DirectoryExists(path);
         if ((ofn->Flags & OFN_CREATEPROMPT) != 0 && !exists &&
-            MessageBox(ofn->hwndOwner, CreatePromptText(path), request.title,
+            MessageBox(ofn->hwndOwner, CreatePromptText(shown), request.title,
                        kMbYesNoExclamation) != MbAnswer::Yes) {
             continue;  // back to the dialog
         }

@@ -123,9 +123,10 @@ public:
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
-    // Creates the controls, calls OnInitDialog, puts the focus (on the first enabled tab
-    // stop when OnInitDialog returned TRUE) and runs the events until EndDialog; returns the
-    // result given to EndDialog (IDOK, IDCANCEL, ...).
+    // Has the user interface run the dialog (RunDialog): creates the controls, calls
+    // OnInitDialog, puts the focus (on the first enabled tab stop when OnInitDialog returned
+    // TRUE) and handles the events until EndDialog; returns the result given to EndDialog
+    // (IDOK, IDCANCEL, ...).
     int DoModal();
     // Ends the modal loop with result once the current handler returns.
     void EndDialog(int result);
@@ -144,11 +145,16 @@ public:
 
     // What the backend is shown: the controls as they stand.
     DialogView View() const;
+    // The controls as the template makes them, before Create.
+    DialogView TemplateView() const;
     // Handles one event as the framework would; exposed for tests of the handlers.
     void Dispatch(const DialogEvent& event);
     // Creates the window and the controls and calls OnInitDialog without running the loop
-    // (DoModal's first half); for tests of the handlers.
-    void Create();
+    // (DoModal's first half; tests of the handlers call it alone). window is the real
+    // window's handle and width x height its size in pixels, or kNoWindow for a handle of
+    // the user interface's own and the size of the template.
+    void Create(Hwnd window = kNoWindow, int width = 0, int height = 0);
+    bool Ended() const { return ended_; }
 
 protected:
     virtual void DoDataExchange(CDataExchange* dx);
@@ -180,6 +186,8 @@ private:
         CDlgItem item;
     };
     void MoveFocus(int id);
+    // The view's header (everything but the controls).
+    DialogView Frame() const;
     int DefaultButtonId() const;
     Control* Find(int id);
 

@@ -23,6 +23,13 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 // For display of record text that may be damaged: invalid bytes become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
 
+// A native path (files.h) as text for the user interface, which is UTF-8, and back: the same
+// bytes on Linux; CP932 on Windows, where a byte that does not convert is shown as U+FFFD and
+// a character CP932 lacks becomes '?' (a name no file can have), as the system's ANSI
+// functions do.
+std::string NativeToUtf8(std::string_view native);
+std::string Utf8ToNative(std::string_view utf8);
+
 // True when the byte can begin a double-byte Shift_JIS character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -75,5 +82,33 @@ template <std::size_t N>
 bool FieldEmpty(const char (&field)[N]) {
     return field[0] == '\0';
 }
+
+#ifdef _WIN32
+inline std::string NativeToUtf8(std::string_view native) {
+    return Cp932ToUtf8Lossy(native);
+}
+
+inline std::string Utf8ToNative(std::string_view utf8) {
+    if (std::optional<std::string> whole = Utf8ToCp932(utf8)) {
+        return *whole;
+    }
+    std::string native;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        native += Utf8ToCp932(utf8.substr(pos, length)).value_or("?");
+        pos += length;
+    }
+    return native;
+}
+#else
+inline std::string NativeToUtf8(std::string_view native) {
+    return std::string(native);
+}
+
+inline std::string Utf8ToNative(std::string_view utf8) {
+    return std::string(utf8);
+}
+#endif
 
 }  // namespace platform

@@ -361,6 +361,8 @@ std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event) {
                 }
             }
             return "click " + std::to_string(event.control_id);
+        case Kind::Focus:
+            return "focus " + std::to_string(event.control_id);
         case Kind::Close:
             break;
     }

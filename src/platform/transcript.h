@@ -84,7 +84,8 @@ std::string_view ControlKindWord(ControlKind kind);  // "static", "group", "edit
 // order). The backend adds "answer" (DialogAnswerWord).
 JsonLine DialogRecord(const DialogView& view);
 // The event as the script gives it: "key F8", "edit TEXT", a clicked control's verb
-// ("execute"), "click ID" for a control without one, "close".
+// ("execute"), "click ID" for a control without one, "focus ID" (the control that took the
+// focus), "close".
 std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event);
 // The save-file dialog line up to its answer: kind "save_dialog", title, owner, filters
 // (label, pattern), filter_index, file_name, folder (the folder shown), folder_label. The

@@ -8,6 +8,9 @@
 #include "platform/transcript.h"
 #include "platform/ui_console.h"
 #include "platform/ui_script.h"
+#ifdef _WIN32
+#include "platform/win32/ui_win32.h"
+#endif
 
 namespace platform {
 namespace {
@@ -27,6 +30,13 @@ std::unique_ptr<Ui>& Installed() {
 }
 
 }  // namespace
+
+void Ui::RunDialog(DialogSession& dialog) {
+    dialog.Start(kNoWindow, 0, 0);
+    while (!dialog.Ended()) {
+        dialog.Dispatch(ShowDialog(dialog.View()));
+    }
+}
 
 DialogEvent Ui::ShowDialog(const DialogView&) {
     return {};
@@ -50,10 +60,19 @@ std::unique_ptr<Ui> InstallUi(std::unique_ptr<Ui> ui) {
 
 std::unique_ptr<Ui> MakeUiFromEnvironment() {
     const std::string backend = GetEnv("KAVHJN_UI").value_or("");
+#ifdef _WIN32
+    // The real dialogs unless another backend is asked for.
+    const bool native = backend.empty() || backend == "win32";
+    if (!native && backend != "console" && backend != "script") {
+        throw UiScriptError("KAVHJN_UI=" + backend +
+                            " names no user interface (win32, console or script)");
+    }
+#else
     if (!backend.empty() && backend != "console" && backend != "script") {
         throw UiScriptError("KAVHJN_UI=" + backend +
                             " names no user interface (console or script)");
     }
+#endif
     Transcript transcript;
     if (const std::optional<std::string> path = GetEnvNonEmpty("KAVHJN_TRANSCRIPT")) {
         transcript = Transcript::Open(*path);
@@ -65,6 +84,11 @@ std::unique_ptr<Ui> MakeUiFromEnvironment() {
         }
         return std::make_unique<ScriptUi>(ScriptAnswers::FromFile(*script), std::move(transcript));
     }
+#ifdef _WIN32
+    if (native) {
+        return MakeWin32Ui(std::move(transcript));
+    }
+#endif
     return MakeTerminalUi(std::move(transcript));
 }
 

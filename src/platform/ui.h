@@ -4,9 +4,10 @@
 // a backend only shows what it is given and returns the answer (for a dialog of controls: one
 // event at a time, a key, a click or an edited text).
 //
-// Backends: "console" (interactive, on the terminal) and "script" (answers from a file, for
-// automation and tests). Every interaction of every backend is appended to the transcript
-// file named by KAVHJN_TRANSCRIPT, one JSON object per line.
+// Backends: "console" (interactive, on the terminal), "script" (answers from a file, for
+// automation and tests) and, in the Windows build, "win32" (the system's real dialogs). Every
+// interaction of every backend is appended to the transcript file named by KAVHJN_TRANSCRIPT, one
+// JSON object per line.
 //
 // Texts handed to the interface are UTF-8; record text in CP932 is converted by the caller.
 //
@@ -15,6 +16,7 @@
 // environment's backend throws UiScriptError too (see MakeUiFromEnvironment).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -85,6 +87,16 @@ struct ControlView {
     std::string verb;
     int x = 0;  // position in dialog units, for a backend that lays the controls out
     int y = 0;
+    int cx = 0;  // size in dialog units
+    int cy = 0;
+    // The template's styles, for a backend that makes real controls.
+    bool tab_stop = false;
+    bool border = false;
+    bool auto_scroll = false;  // an edit scrolls horizontally as text is typed
+    bool align_right = false;  // a static text
+    int limit = 0;             // an edit: the characters the user may type; 0 for no limit
+    int sel_start = 0;         // an edit: the selection, in characters
+    int sel_end = 0;
 };
 
 // A dialog of controls, in tab order, as it stands when the backend is asked for an event.
@@ -95,6 +107,16 @@ struct DialogView {
     std::string caption;
     std::vector<ControlView> controls;
     int focus_id = 0;  // the control that has the focus; 0 when none
+    // The template's font and size in dialog units, and the window's place on the screen in
+    // pixels, for a backend that makes a real window.
+    std::string font;
+    int point_size = 9;
+    int cx = 0;
+    int cy = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
 };
 
 // Keys a dialog reacts to, with the modifiers held.
@@ -104,14 +126,15 @@ inline constexpr unsigned kModCtrl = 2;
 inline constexpr unsigned kModAlt = 4;
 
 // One thing the user did in a dialog: pressed a key, clicked a control, replaced the text of
-// an edit control (the edit takes the focus first), or closed the window (the system menu's
-// close, or the end of the input).
+// an edit control (the edit takes the focus first), moved the focus to a control (with the
+// Tab key or the mouse, in a backend with real controls), or closed the window (the system
+// menu's close, or the end of the input).
 struct DialogEvent {
-    enum class Kind { Key, Click, EditText, Close };
+    enum class Kind { Key, Click, EditText, Focus, Close };
     Kind kind = Kind::Close;
     DialogKey key = DialogKey::Enter;
     unsigned modifiers = 0;  // kModShift | kModCtrl | kModAlt
-    int control_id = 0;      // Click, EditText
+    int control_id = 0;      // Click, EditText, Focus
     std::string text;        // EditText: the new text
 };
 
@@ -128,8 +151,10 @@ struct SaveFileRequest {
     std::vector<FileFilter> filters;
     int filter_index = 1;
     std::string file_name;
-    std::string folder_label;  // empty: the system's own
-    std::string folder;        // the folder shown, where a bare name typed in it goes
+    std::string folder_label;    // empty: the system's own
+    std::string folder;          // the folder shown, where a bare name typed in it goes
+    unsigned flags = 0;          // the OFN_ flags, as Windows numbers them
+    std::size_t max_file = 256;  // bytes the chosen path may take, its end included
 };
 
 // How the save-file dialog closed: a path chosen (as typed or picked; a bare name is made a
@@ -151,6 +176,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A modal dialog of controls as the interface runs it (the framework's dialog implements it).
+class DialogSession {
+public:
+    // Creates the controls and runs the dialog's initialisation for its window: window is
+    // the real window's handle and width x height its size in pixels, or kNoWindow (the
+    // session then takes a handle of the interface's own and the size of its template).
+    virtual void Start(Hwnd window, int width, int height) = 0;
+    // The dialog as its template describes it, before Start: what a backend with real
+    // windows builds the window from.
+    virtual DialogView TemplateView() const = 0;
+    // The controls as they now stand.
+    virtual DialogView View() const = 0;
+    // Handles one thing the user did.
+    virtual void Dispatch(const DialogEvent& event) = 0;
+    // True once a handler has ended the dialog.
+    virtual bool Ended() const = 0;
+
+protected:
+    ~DialogSession() = default;
+};
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -164,6 +210,11 @@ public:
     // Shows a modal data-set selection dialog and returns how it closed; a Chosen answer
     // always names a row of the request.
     virtual SelectAnswer ShowSelect(const SelectRequest& request) = 0;
+
+    // Runs a modal dialog until a handler ends it. The base starts it with a handle of its
+    // own and feeds it ShowDialog's events one at a time; a backend with real windows
+    // overrides it to run the system's modal loop.
+    virtual void RunDialog(DialogSession& dialog);
 
     // Shows a dialog of controls and returns the next thing the user did in it. The caller
     // asks again, with the view as it then stands, until the dialog closes. A backend that
@@ -195,7 +246,8 @@ Ui& CurrentUi();
 std::unique_ptr<Ui> InstallUi(std::unique_ptr<Ui> ui);
 
 // The backend the environment asks for: KAVHJN_UI=script (answers from the file named by
-// KAVHJN_SCRIPT) or console (KAVHJN_UI unset, empty or "console"), writing the transcript
+// KAVHJN_SCRIPT), console (KAVHJN_UI "console", and unset or empty on Linux) or, in the
+// Windows build, win32 (unset, empty or "win32"), writing the transcript
 // to the file named by KAVHJN_TRANSCRIPT (appended to) when that is set and not empty.
 // Errors: throws UiScriptError when KAVHJN_UI names no backend, when KAVHJN_SCRIPT is not
 // set or its file cannot be read, or when the transcript file cannot be opened.

@@ -445,7 +445,17 @@ protected:
 };
 
 TEST_F(UiEnvironmentTest, ChoosesTheBackend) {
+#ifdef _WIN32
+    // The real dialogs, unless another backend is asked for.
+    for (const char* name : {"", "win32"}) {
+        SetTestEnv("KAVHJN_UI", name);
+        std::unique_ptr<platform::Ui> ui = platform::MakeUiFromEnvironment();
+        EXPECT_EQ(dynamic_cast<platform::ConsoleUi*>(ui.get()), nullptr) << name;
+        EXPECT_EQ(dynamic_cast<ScriptUi*>(ui.get()), nullptr) << name;
+    }
+#else
     EXPECT_NE(dynamic_cast<platform::ConsoleUi*>(platform::MakeUiFromEnvironment().get()), nullptr);
+#endif
     SetTestEnv("KAVHJN_UI", "console");
     EXPECT_NE(dynamic_cast<platform::ConsoleUi*>(platform::MakeUiFromEnvironment().get()), nullptr);
 
