@@ -443,6 +443,7 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
         }
         const bool exists = FileExists(path) || DirectoryExists(path);
         if ((ofn->Flags & OFN_CREATEPROMPT) != 0 && !exists &&
+            !CurrentUi().SaveFileAsksBeforeCreating() &&
             MessageBox(ofn->hwndOwner, CreatePromptText(shown), request.title,
                        kMbYesNoExclamation) != MbAnswer::Yes) {
             continue;  // back to the dialog

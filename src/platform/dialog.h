@@ -241,8 +241,8 @@ struct OPENFILENAME {
 // Runs the save-file dialog. It shows the start name's folder, or initial_dir for a bare
 // name. TRUE when a file was chosen: ofn->file is its full path (a relative answer joined to
 // the folder shown) and nFilterIndex the type shown. With OFN_CREATEPROMPT a name where
-// nothing is yet is first confirmed in a Yes/No box captioned with the title; No returns to
-// the dialog. FALSE when cancelled, or when the path has nMaxFile characters or more (the
+// nothing is yet is first confirmed in a Yes/No box captioned with the title (by the system's
+// dialog itself where the backend shows that one); No returns to the dialog. FALSE when cancelled, or when the path has nMaxFile characters or more (the
 // buffer would not hold it); ofn->file is then unchanged.
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 

@@ -224,6 +224,9 @@ public:
     // Shows the modal save-file dialog and returns the path chosen, or not chosen when
     // cancelled (the base cancels).
     virtual SaveFileAnswer ShowSaveFile(const SaveFileRequest& request);
+    // Whether the save-file dialog itself confirms a new name when request.flags asks for the
+    // create prompt (the system's dialog does); otherwise the caller asks in a message box.
+    virtual bool SaveFileAsksBeforeCreating() const { return false; }
 
     // The primary screen's size; the base answers 1920 x 1080.
     virtual ScreenSize GetScreenSize() const { return {}; }

@@ -193,22 +193,22 @@ TEST(SaveFileDialog, FolderShownPathsAndTheCreatePrompt) {
          0},
         {"a bare name goes to the folder shown, not the current one",
          "start.xml",
-         docs + "/",
+         docs + platform::kPathSeparator,
          false,
          {{true, "a.xml", 1}},
          {},
          platform::TRUE,
-         docs + "/a.xml",
+         platform::JoinPath(docs, "a.xml"),
          docs,
          0},
         {"the start name's own folder is shown",
-         dir.File("sub/start.xml"),
+         platform::JoinPath(dir.File("sub"), "start.xml"),
          docs,
          false,
          {{true, "a.xml", 1}},
          {},
          platform::TRUE,
-         dir.File("sub/a.xml"),
+         platform::JoinPath(dir.File("sub"), "a.xml"),
          dir.File("sub"),
          0},
         {"no folder given: the current directory",
@@ -248,7 +248,7 @@ TEST(SaveFileDialog, FolderShownPathsAndTheCreatePrompt) {
          {{true, "new.xml", 1}},
          {MbAnswer::Yes},
          platform::TRUE,
-         docs + "/new.xml",
+         platform::JoinPath(docs, "new.xml"),
          docs,
          1},
         {"a new name declined, then an existing file chosen",
@@ -294,7 +294,8 @@ TEST(SaveFileDialog, FolderShownPathsAndTheCreatePrompt) {
         EXPECT_EQ(ui->saves[0].owner, 77);
         ASSERT_EQ(ui->messages.size(), static_cast<std::size_t>(c.prompts));
         if (c.prompts > 0) {
-            EXPECT_EQ(ui->messages[0].text, platform::CreatePromptText(docs + "/new.xml"));
+            EXPECT_EQ(ui->messages[0].text,
+                      platform::CreatePromptText(platform::JoinPath(docs, "new.xml")));
             EXPECT_EQ(ui->messages[0].caption, "保存");
             EXPECT_EQ(ui->messages[0].buttons, platform::MbButtons::YesNo);
             EXPECT_EQ(ui->messages[0].owner, 77);

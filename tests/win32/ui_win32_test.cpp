@@ -95,7 +95,7 @@ protected:
         if (id == kIdcBrowse) {
             calls.push_back("browse");
             std::string chosen = GetDlgItem(kIdcPath)->GetWindowText();
-            if (dialog::RunSaveFileDialog(GetSafeHwnd(), &chosen, "VD19_G.xml") == 0) {
+            if (dialog::RunSaveFileDialog(GetSafeHwnd(), &chosen, "VD19_G.xml", "") == 0) {
                 GetDlgItem(kIdcPath)->SetWindowText(chosen);
             }
             return platform::TRUE;

@@ -782,6 +782,8 @@ public:
 
     void RunDialog(DialogSession& dialog) override { ModalDialog(dialog, transcript_).Run(); }
 
+    bool SaveFileAsksBeforeCreating() const override { return true; }
+
     SaveFileAnswer ShowSaveFile(const SaveFileRequest& request) override {
         std::string filter;
         for (const FileFilter& type : request.filters) {

@@ -228,19 +228,15 @@ TEST(Win32OutputFile, ReplacesOnlyWhenCommitted) {
     EXPECT_FALSE(platform::FileExists(temp));
 }
 
-TEST(Win32OutputFile, AFailedReplaceLeavesTheOldTarget) {
+TEST(Win32OutputFile, AFolderInTheTargetsPlaceIsRefusedAtOnce) {
     const TempDir dir;
-    // A folder in the target's place cannot be replaced by a file.
     const std::string folder = dir.File("folder.xml");
     ASSERT_TRUE(platform::CreateDirectories(folder));
     platform::OutputFile file;
-    ASSERT_TRUE(file.Open(folder));
-    const std::string temp = file.temporary_path();
-    ASSERT_TRUE(file.Write("new"));
-    const platform::FileResult result = file.Commit();
+    const platform::FileResult result = file.Open(folder);
     EXPECT_FALSE(result);
     EXPECT_NE(result.description.find(folder), std::string::npos) << result.description;
-    EXPECT_FALSE(platform::FileExists(temp));
+    EXPECT_FALSE(file.is_open());
     EXPECT_TRUE(platform::DirectoryExists(folder));
     EXPECT_FALSE(platform::OutputFile().Open(dir.File("no\\such\\folder\\x.xml")));
 }
