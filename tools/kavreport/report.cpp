@@ -610,7 +610,7 @@ Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& sc
     const std::string utf8 = kavschema::ToUtf8(cp932).text;
     const std::unique_ptr<xmlDoc, DocFree> doc(
         xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "interchange.xml", "UTF-8",
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                      kavschema::ParseOptions()));
     if (!doc) {
         report.error = "not a well-formed XML document";
         return report;
@@ -623,11 +623,13 @@ Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& sc
 platform::FileResult WriteReportFile(const std::string& xml_path, const std::string& html_path) {
     const auto bytes = platform::ReadFile(xml_path);
     if (!bytes) {
-        return platform::FileResult::Error(platform::FileError::Other, xml_path + ": cannot be read");
+        return platform::FileResult::Error(platform::FileError::Other,
+                                           xml_path + ": cannot be read");
     }
     const Report report = MakeReport(*bytes);
     if (!report.ok) {
-        return platform::FileResult::Error(platform::FileError::Other, xml_path + ": " + report.error);
+        return platform::FileResult::Error(platform::FileError::Other,
+                                           xml_path + ": " + report.error);
     }
     platform::OutputFile out;
     if (platform::FileResult opened = out.Open(html_path); !opened) {
@@ -635,7 +637,8 @@ platform::FileResult WriteReportFile(const std::string& xml_path, const std::str
     }
     if (!out.Write(report.html)) {
         out.Abandon();
-        return platform::FileResult::Error(platform::FileError::Other, html_path + ": the report could not be written");
+        return platform::FileResult::Error(platform::FileError::Other,
+                                           html_path + ": the report could not be written");
     }
     return out.Commit();
 }

@@ -233,6 +233,10 @@ Utf8Text ToUtf8(std::string_view cp932) {
     return result;
 }
 
+int ParseOptions() {
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+}
+
 namespace {
 
 void Collect(void* data, xmlErrorPtr error) {
@@ -305,7 +309,7 @@ std::vector<Problem> InterchangeSchema::Check(std::string_view cp932) const {
     const ScopedErrors errors(problems);
     const std::unique_ptr<xmlDoc, DocFree> doc(
         xmlReadMemory(utf8.text.data(), static_cast<int>(utf8.text.size()), "interchange.xml",
-                      "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                      "UTF-8", ParseOptions()));
     if (!doc) {
         if (problems.empty()) {
             problems.push_back({0, "not a well-formed XML document"});

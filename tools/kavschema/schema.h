@@ -49,5 +49,9 @@ struct Utf8Text {
     int bad_line = 0;  // 0 = converted
 };
 Utf8Text ToUtf8(std::string_view cp932);
+// libxml2's parser options for that UTF-8 text (xmlParserOption bits): no network, errors
+// collected rather than printed, and the declared encoding (Shift_JIS) ignored, as the text is
+// converted already (a libxml2 without iconv, as the Windows build's, would refuse it).
+int ParseOptions();
 
 }  // namespace kavschema
