@@ -3,7 +3,9 @@
 //
 // Record fields, kind names and the interchange file are CP932; texts shown to the user are
 // UTF-8. Conversions use iconv's "CP932" table (0x5C is the backslash, not the yen sign) and
-// never replace an unrepresentable character: they fail instead.
+// never replace an unrepresentable character: they fail instead. A character counts as
+// representable only when it comes back unchanged from CP932: the table's one-way entries
+// (¥ to 0x5C, ‾ to 0x7E, 〜 to the code of ～, ...) would change the text silently.
 //
 // Errors: the conversions return std::nullopt when the input is not valid in its encoding
 // or a character has no counterpart in the other one.
@@ -19,6 +21,26 @@ namespace platform {
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+
+// Why Utf8ToCp932 refuses a text: its first character that CP932 cannot hold unchanged.
+struct Unrepresentable {
+    std::string character;   // the character (UTF-8); the offending bytes when not UTF-8
+    bool valid_utf8 = true;  // false: the text is not UTF-8 at that place
+    std::string suggestion;  // a CP932 character to write instead (¥ -> ￥); empty if none
+};
+// The first character of utf8 that Utf8ToCp932 refuses; nullopt when the text converts.
+std::optional<Unrepresentable> FindUnrepresentable(std::string_view utf8);
+// The reason as a message shows it: "“¥” (U+00A5) cannot be kept in Shift_JIS (CP932); use
+// the full-width “￥” instead" (the suggestion part only when there is one).
+std::string DescribeUnrepresentable(const Unrepresentable& found);
+
+// One UTF-8 character: its code point and its length in bytes; length 0 when the bytes at the
+// position are not a valid (shortest-form, non-surrogate) UTF-8 sequence or pos is at the end.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s, std::size_t pos);
 
 // For display of record text that may be damaged: invalid bytes become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
