@@ -312,7 +312,7 @@ std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event) {
         case Kind::Key:
             return "key " + KeyWord(event.key, event.modifiers);
         case Kind::EditText:
-            return "edit " + event.text;
+            return event.text.empty() ? std::string("edit") : "edit " + event.text;
         case Kind::Click:
             for (const ControlView& control : view.controls) {
                 if (control.id == event.control_id && !control.verb.empty()) {
