@@ -191,7 +191,7 @@ int CKavHjn_G_App::RunStartSequence() {
     g_jet_access->MasterInit(kMaxDataCountFirst, kMaxDataCountSecond);
     // The management database: its path, its file, then opening it.
     const CUtyFile uty;
-    char db_path[kPathBufferSize] = {};
+    char db_path[platform::NativeBufferSize(kPathBufferSize)] = {};
     const int kind = (edition >= kCoopEdition || values->GetOSType() >= 3) ? 4 : 8;
     if (!uty.GetFilePath(kManagementDb, db_path, kPathBufferSize, kind)) {
         Message("管理DBファイルのパスが取得できませんでした。", true);

@@ -5,6 +5,7 @@
 
 #include "hostlib/config.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -26,10 +27,14 @@ std::string WithSeparator(std::string path) {
 }  // namespace
 
 int CUtyFile::GetFilePath(int file_id, char* buffer, int size, int kind) const {
-    if (file_id != 1 || (kind != 4 && kind != 8)) {
+    if (file_id != 1 || (kind != 4 && kind != 8) || size <= 0) {
         return 0;
     }
-    return CopyOut(hostlib::LoadProgramConfig().database_path, buffer, size);
+    const std::string path = hostlib::LoadProgramConfig().database_path;
+    if (!platform::FitsCp932Buffer(path, static_cast<std::size_t>(size))) {
+        return 0;
+    }
+    return CopyOut(path, buffer, static_cast<int>(platform::NativeBufferSize(size)));
 }
 
 int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const {

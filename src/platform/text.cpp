@@ -358,6 +358,38 @@ Utf8Char DecodeUtf8(std::string_view s, std::size_t pos) {
     return {code, length};
 }
 
+std::size_t Utf8Length(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const Utf8Char ch = DecodeUtf8(text, pos);
+        pos += ch.length == 0 ? 1 : ch.length;
+        ++count;
+    }
+    return count;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t n) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+        const Utf8Char ch = DecodeUtf8(text, pos);
+        pos += ch.length == 0 ? 1 : ch.length;
+    }
+    return text.substr(0, pos);
+}
+
+std::size_t Cp932Length(std::string_view utf8) {
+    std::size_t bytes = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const Utf8Char ch = DecodeUtf8(utf8, pos);
+        pos += ch.length == 0 ? 1 : ch.length;
+        const bool single =
+            ch.length == 0 || ch.code < 0x80 || (ch.code >= 0xFF61 && ch.code <= 0xFF9F);
+        bytes += single ? 1 : 2;
+    }
+    return bytes;
+}
+
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
     return Convert(Direction::ToUtf8, cp932, "\xEF\xBF\xBD", true).value_or(std::string());
 }

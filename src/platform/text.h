@@ -42,6 +42,26 @@ struct Utf8Char {
 };
 Utf8Char DecodeUtf8(std::string_view s, std::size_t pos);
 
+// The number of UTF-8 characters in text (an invalid byte counts as one).
+std::size_t Utf8Length(std::string_view text);
+// The first n UTF-8 characters of text.
+std::string_view Utf8Prefix(std::string_view text, std::size_t n);
+
+// The length of native (UTF-8) text as the Windows program holds it, in CP932 bytes: one for
+// ASCII and half-width katakana, two for every other character (also one that CP932 lacks,
+// which the Windows build could not take at all). Buffers of the Windows program are sized
+// in these bytes.
+std::size_t Cp932Length(std::string_view utf8);
+// The bytes a native buffer needs to hold any text that fits a CP932 buffer of cp932_bytes
+// (NUL included): a CP932 byte becomes at most three UTF-8 bytes (half-width katakana).
+constexpr std::size_t NativeBufferSize(std::size_t cp932_bytes) {
+    return 3 * cp932_bytes;
+}
+// Whether native text fits a CP932 buffer of cp932_bytes, its NUL included.
+inline bool FitsCp932Buffer(std::string_view utf8, std::size_t cp932_bytes) {
+    return Cp932Length(utf8) < cp932_bytes;
+}
+
 // For display of record text that may be damaged: invalid bytes become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
 
