@@ -180,7 +180,7 @@ int CKavHjn_G_App::RunStartSequence() {
     }
     g_jet_access = new (std::nothrow) CJetAccess();
     if (g_jet_access == nullptr) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     JET_VERSION version{};
@@ -207,7 +207,7 @@ int CKavHjn_G_App::RunStartSequence() {
     }
     db_open_ = 1;
     if (!CreateAccountingObjects()) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     const auto check_file = [](const char* name) { return g_jet_access->CheckFile(name); };
@@ -217,7 +217,7 @@ int CKavHjn_G_App::RunStartSequence() {
     KavSel_InitClass(g_jet_access, g_conv);
     sema_file_.reset(new (std::nothrow) CSemaFile());
     if (!sema_file_) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     return 1;

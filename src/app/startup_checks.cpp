@@ -76,7 +76,7 @@ int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd
 
 int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owner) {
     if (!kind) {
-        return Fail(owner, kMsgNoMemory);
+        return Fail(owner, kMsgNoMemoryCloseApps);
     }
     switch (*kind) {
         case platform::DriveKind::Removable:

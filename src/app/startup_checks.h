@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
+#include "hostlib/value_mgr.h"
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/system_info.h"
@@ -21,7 +23,9 @@
 
 namespace app {
 
-inline constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
+using hostlib::kCaption;
+using hostlib::kMsgNoMemoryCloseApps;
+inline constexpr int kCoopEdition = CValueMgr::kCoopEdition;
 
 inline constexpr int kLatestSystemYear = 2035;
 inline constexpr std::uint64_t kLeastFreeMemory = 5242880;  // 5 MiB
@@ -34,10 +38,7 @@ inline constexpr const char* kLevelFile = "ValdoDef.ini";
 inline constexpr const char* kLevelSection = "ProgramLevel";
 inline constexpr const char* kLevelKey = "VD19_G";
 inline constexpr int kRequiredProgramLevel = 1;
-inline constexpr int kCoopEdition = 10;
 
-inline constexpr const char* kMsgNoMemory =
-    "ﾒﾓﾘ不足です。同時に起動している他のｱﾌﾟﾘｹｰｼｮﾝを終了してください。";
 inline constexpr const char* kMsgAlreadyRunning = "２重起動はできません。";
 inline constexpr const char* kMsgHostRunning = "ヨルミナを終了させてから再起動してください。";
 

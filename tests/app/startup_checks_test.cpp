@@ -92,7 +92,7 @@ TEST(StartDrive, RemovableNetworkAndUnusableRefuse) {
         {"removable", DriveKind::Removable, "交換可能なﾒﾃﾞｨｱからは起動できません。"},
         {"network", DriveKind::Network, "LANﾄﾞﾗｲﾌﾞからは起動できません。"},
         {"unusable", DriveKind::Unusable, "起動ﾄﾞﾗｲﾌﾞが不正です。確認してください。"},
-        {"query object not made", std::nullopt, app::kMsgNoMemory},
+        {"query object not made", std::nullopt, app::kMsgNoMemoryCloseApps},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
