@@ -91,28 +91,6 @@ int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owne
     return 1;
 }
 
-int AppendBackslash(char* path, int size, char separator) {
-    if (path == nullptr || path[0] == '\0' || size <= 0) {
-        return 0;
-    }
-    const std::size_t length = std::strlen(path);
-    const std::string_view text(path, length);
-    const bool ends_in_separator =
-        text.back() == separator &&
-        platform::SjisByteType(text, length - 1) != platform::SjisByte::Trail;
-    if (ends_in_separator) {
-        return 1;
-    }
-    // Room for one more byte and the NUL. (The original appended after a double-byte
-    // character's trail byte without looking; a full buffer is refused here too.)
-    if (length + 1 >= static_cast<std::size_t>(size)) {
-        return 0;
-    }
-    path[length] = separator;
-    path[length + 1] = '\0';
-    return 1;
-}
-
 int GetProgramLevel(const std::string& folder, const char* key, int required) {
     // The folder, a separator and the file name must fit the 517-byte path buffer of the
     // Windows program, measured as it holds them (CP932); the native buffer is sized to hold

@@ -65,11 +65,10 @@ int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd
 // an unknown kind (the query object could not be made) fails with the memory message.
 int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owner);
 
-// Makes the folder path in the buffer of size bytes end in separator. A separator byte that is
-// the second byte of a double-byte Shift_JIS character (表 is 0x95 0x5C) is no separator.
-// Returns 1 when the path now ends in a separator; 0, path unchanged, when path is null or
-// empty, size is 0 or less, or there is no room for the separator.
-int AppendBackslash(char* path, int size, char separator = platform::kPathSeparator);
+// The level check's name for platform::AppendSeparator (the double-byte rule included).
+inline int AppendBackslash(char* path, int size, char separator = platform::kPathSeparator) {
+    return platform::AppendSeparator(path, size, separator);
+}
 
 // The level that ValdoDef.ini in folder gives for key (section ProgramLevel, default "1"),
 // compared with required: -1 file missing or value empty, 0 equal, 1 lower, 2 higher. The value
