@@ -143,6 +143,11 @@ platform::BOOL CKavHjn_G_App::InitInstance() {
 int CKavHjn_G_App::RunStartSequence() {
     // This framework ties no dialog behaviour to the system version, so the original's
     // version setting for current systems has no counterpart here.
+    // The configuration, read once for the run: a KAVHJN_DB relative to the directory the
+    // program was started in keeps naming that file after the move to the program folder.
+    AnchorDatabaseVariable();
+    config_.emplace(hostlib::LoadProgramConfig(environment_->ProgramFolder()));
+    access_word_ = config_->config().access_word;
     CValueMgr* const values = CValueMgr::Instance();
     // The launching product's name, before the launch string is looked at.
     values->Set(kProductName, 0);
@@ -161,10 +166,7 @@ int CKavHjn_G_App::RunStartSequence() {
         return Stop(kResultFailed);
     }
     // Every later relative name is resolved in the program's own folder.
-    AnchorDatabaseVariable();
     platform::SetCurrentDirectory(environment_->ProgramFolder());
-    const hostlib::ProgramConfig config = hostlib::LoadProgramConfig(environment_->ProgramFolder());
-    access_word_ = config.access_word;
     // Memory, the host program, the start drive and the program level.
     if (!CheckMemory(environment_->AvailableMemory(), parent_wnd_)) {
         return Stop(kResultFailed);

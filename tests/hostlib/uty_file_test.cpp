@@ -160,4 +160,21 @@ TEST(UtyFile, DatabasePathLimitIsMeasuredInCp932Bytes) {
     }
 }
 
+// A run's installed configuration is what the libraries see, without reading the file again;
+// the file is read again once it is gone.
+TEST(ProgramConfig, InstalledConfigurationIsAnsweredWhileItLives) {
+    ScopedEnv db("KAVHJN_DB", "/from/the/environment.db");
+    hostlib::ProgramConfig installed;
+    installed.database_path = "/installed/accounting.db";
+    installed.edition = 10;
+    {
+        const hostlib::ScopedProgramConfig scope(installed);
+        EXPECT_EQ(hostlib::LoadProgramConfig().database_path, "/installed/accounting.db");
+        char path[platform::NativeBufferSize(260)];
+        ASSERT_EQ(CUtyFile().GetFilePath(1, path, 260, 4), 1);
+        EXPECT_STREQ(path, "/installed/accounting.db");
+    }
+    EXPECT_EQ(hostlib::LoadProgramConfig().database_path, "/from/the/environment.db");
+}
+
 }  // namespace
