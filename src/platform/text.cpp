@@ -394,12 +394,6 @@ std::string Cp932ToUtf8Lossy(std::string_view cp932) {
     return Convert(Direction::ToUtf8, cp932, "\xEF\xBF\xBD", true).value_or(std::string());
 }
 
-namespace {
-constexpr bool IsSjisTrailByte(unsigned char c) {
-    return c >= 0x40 && c <= 0xFC && c != 0x7F;
-}
-}  // namespace
-
 SjisByte SjisByteType(std::string_view s, std::size_t pos) {
     std::size_t i = 0;
     while (i < s.size() && s[i] != '\0') {
@@ -424,20 +418,16 @@ SjisByte SjisByteType(std::string_view s, std::size_t pos) {
     return SjisByte::Illegal;
 }
 
+std::string_view SjisWholeCharacters(std::string_view cut) {
+    if (!cut.empty() && IsSjisLeadByte(static_cast<unsigned char>(cut.back())) &&
+        SjisByteType(cut, cut.size() - 1) == SjisByte::Illegal) {
+        cut.remove_suffix(1);
+    }
+    return cut;
+}
+
 std::string_view SjisPrefix(std::string_view s, std::size_t n) {
-    if (s.size() <= n) {
-        return s;
-    }
-    std::size_t i = 0;
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t len = IsSjisLeadByte(c) && i + 1 < s.size() ? 2 : 1;
-        if (i + len > n) {
-            break;
-        }
-        i += len;
-    }
-    return s.substr(0, i);
+    return s.size() <= n ? s : SjisWholeCharacters(s.substr(0, n));
 }
 
 }  // namespace platform

@@ -70,6 +70,12 @@ constexpr bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// True when the byte can be the second byte of a double-byte Shift_JIS character (0x40-0xFC
+// but 0x7F).
+constexpr bool IsSjisTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
+}
+
 // The role of one byte of a Shift_JIS string, judged by walking the string from its start
 // (a byte that looks like a lead byte may be the second byte of the character before it).
 enum class SjisByte { Single, Lead, Trail, Illegal };
@@ -88,8 +94,14 @@ inline bool IsSjisTrailAt(std::string_view s, std::size_t pos) {
     return SjisByteType(s, pos) == SjisByte::Trail;
 }
 
-// The longest prefix of s of at most n bytes that does not split a double-byte character.
+// The longest prefix of s of at most n bytes that does not split a double-byte character
+// (judged from the start); s itself when it has at most n bytes.
 std::string_view SjisPrefix(std::string_view s, std::size_t n);
+
+// The bytes of a cut text up to its last whole character: a last byte that begins a
+// double-byte character (judged from the start) is left out, as its second byte lies beyond
+// the cut or is missing.
+std::string_view SjisWholeCharacters(std::string_view cut);
 
 // Fixed-width fields: a char array of N bytes holding at most N - 1 bytes and a NUL.
 

@@ -102,6 +102,23 @@ TEST(SjisPrefix, NeverSplitsACharacter) {
     EXPECT_EQ(SjisPrefix(s, 0), "");
 }
 
+TEST(SjisWholeCharacters, DropsOnlyALeadByteLeftWithoutItsSecondByte) {
+    struct Case {
+        std::string cut;
+        std::string kept;
+    } cases[] = {
+        {"ab\x95", "ab"},              // 表 cut after its first byte
+        {"ab\x95\x5C", "ab\x95\x5C"},  // 表 whole: its 0x5C is no lead byte
+        {"\x81\x81", "\x81\x81"},      // the second 0x81 is a trail byte
+        {"\x81\x81\x81", "\x81\x81"},  // judged from the start
+        {"a\xB6", "a\xB6"},            // half-width ｶ is one byte
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SjisWholeCharacters(c.cut), c.kept);
+    }
+}
+
 TEST(Fields, SetFieldRefusesWhatDoesNotFit) {
     char field[5];
     EXPECT_TRUE(SetField(field, "abcd"));
