@@ -35,19 +35,7 @@ constexpr const char* kLeft = "\x1b[D";
 class PtyRun {
 public:
     PtyRun(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            environment.emplace_back(*e);
-        }
-        for (const std::string& change : env) {
-            const std::string name = change.substr(0, change.find('='));
-            std::erase_if(environment, [&](const std::string& e) {
-                return e.compare(0, name.size() + 1, name + "=") == 0;
-            });
-            if (change.find('=') != std::string::npos) {
-                environment.push_back(change);
-            }
-        }
+        const std::vector<std::string> environment = ChildEnvironment(env);
         std::vector<char*> args, envp;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));

@@ -53,6 +53,9 @@ std::vector<std::string> RefusedPathAnswers(const std::string& data_id = "K1");
 // when none is left.
 bool WaitForForeignRuns(std::chrono::seconds timeout);
 
+// The environment of this process with the changes ("NAME=value"; a "NAME" alone removes it).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env);
+
 // A started child: the host stand-in (or another program) with its output in files.
 class Child {
 public:
