@@ -284,6 +284,75 @@ const ControlView* EnterTarget(const DialogView& view) {
     return fallback;
 }
 
+// A wait on the terminal ends early on Ctrl+C or on SIGINT, SIGTERM or SIGHUP: the flag is set
+// and the wake pipe made readable, so that this wait and every later one end at once.
+volatile std::sig_atomic_t g_interrupted = 0;
+int g_wake_write = -1;
+
+extern "C" void OnInterruptSignal(int) {
+    const int saved_errno = errno;
+    g_interrupted = 1;
+    if (g_wake_write >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_wake_write, &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+void MarkInterrupted() {
+    OnInterruptSignal(0);
+}
+
+// The read end of the wake pipe, made on first use; -1 when it cannot be had.
+int WakeFd() {
+    static const int read_end = [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return -1;
+        }
+        g_wake_write = ends[1];
+        return ends[0];
+    }();
+    return read_end;
+}
+
+// Catches the interrupting signals for the time of one wait; the previous actions come back
+// after it. A signal the process ignores (started under nohup, say) stays ignored.
+class InterruptWatch {
+public:
+    InterruptWatch() {
+        WakeFd();
+        struct sigaction action {};
+        action.sa_handler = OnInterruptSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            installed_[i] = ::sigaction(kSignals[i], nullptr, &saved_[i]) == 0 &&
+                            saved_[i].sa_handler != SIG_IGN &&
+                            ::sigaction(kSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~InterruptWatch() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (installed_[i]) {
+                ::sigaction(kSignals[i], &saved_[i], nullptr);
+            }
+        }
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kSignals)]{};
+    bool installed_[std::size(kSignals)] = {};
+};
+
+// The interrupting signals caught for one interaction of a console on a terminal, from before
+// it draws until it has its answer, so that none of them finds the terminal undone.
+std::optional<InterruptWatch> WatchWhile(bool on_terminal) {
+    return on_terminal ? std::optional<InterruptWatch>(std::in_place) : std::nullopt;
+}
+
 }  // namespace
 
 std::string MnemonicFree(std::string_view text) {
@@ -406,6 +475,7 @@ void ConsoleUi::EndProgressLine() {
 }
 
 MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
 
     // Rows of the box: the text's lines after the icon mark, continuation lines indented.
@@ -465,6 +535,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.caption << " ==\n";
     const std::size_t count = request.rows.size();
@@ -626,6 +697,7 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
 }
 
 DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     DrawDialog(view);
     DialogEvent event;  // Close unless a key is read
@@ -678,6 +750,7 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
 }
 
 SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.title << " ==\n";
     const std::string label = request.folder_label.empty() ? std::string("ファイルの場所")
@@ -735,69 +808,6 @@ void ConsoleUi::ShowProgress(const ProgressState& state) {
 }
 
 namespace {
-
-// A wait on the terminal ends early on Ctrl+C or on SIGINT, SIGTERM or SIGHUP: the flag is set
-// and the wake pipe made readable, so that this wait and every later one end at once.
-volatile std::sig_atomic_t g_interrupted = 0;
-int g_wake_write = -1;
-
-extern "C" void OnInterruptSignal(int) {
-    const int saved_errno = errno;
-    g_interrupted = 1;
-    if (g_wake_write >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(g_wake_write, &byte, 1);
-    }
-    errno = saved_errno;
-}
-
-void MarkInterrupted() {
-    OnInterruptSignal(0);
-}
-
-// The read end of the wake pipe, made on first use; -1 when it cannot be had.
-int WakeFd() {
-    static const int read_end = [] {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            return -1;
-        }
-        g_wake_write = ends[1];
-        return ends[0];
-    }();
-    return read_end;
-}
-
-// Catches the interrupting signals for the time of one wait; the previous actions come back
-// after it. A signal the process ignores (started under nohup, say) stays ignored.
-class InterruptWatch {
-public:
-    InterruptWatch() {
-        WakeFd();
-        struct sigaction action {};
-        action.sa_handler = OnInterruptSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            installed_[i] = ::sigaction(kSignals[i], nullptr, &saved_[i]) == 0 &&
-                            saved_[i].sa_handler != SIG_IGN &&
-                            ::sigaction(kSignals[i], &action, nullptr) == 0;
-        }
-    }
-    ~InterruptWatch() {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            if (installed_[i]) {
-                ::sigaction(kSignals[i], &saved_[i], nullptr);
-            }
-        }
-    }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved_[std::size(kSignals)]{};
-    bool installed_[std::size(kSignals)] = {};
-};
 
 // The next byte from fd, waiting at most wait_ms (no limit when negative); -1 at the end of
 // the input, on a time-out or when the wait was interrupted (g_interrupted tells).
