@@ -6,6 +6,7 @@
 
 #include "hostlib/config.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -17,20 +18,17 @@ int CopyOut(const std::string& path, char* buffer, int size) {
     return 1;
 }
 
-std::string WithSeparator(std::string path) {
-    if (path.empty() || path.back() != platform::kPathSeparator) {
-        path.push_back(platform::kPathSeparator);
-    }
-    return path;
-}
-
 }  // namespace
 
 int CUtyFile::GetFilePath(int file_id, char* buffer, int size, int kind) const {
-    if (file_id != 1 || (kind != 4 && kind != 8)) {
+    if (file_id != 1 || (kind != 4 && kind != 8) || size <= 0) {
         return 0;
     }
-    return CopyOut(hostlib::LoadProgramConfig().database_path, buffer, size);
+    const std::string path = hostlib::LoadProgramConfig().database_path;
+    if (!platform::FitsCp932Buffer(path, static_cast<std::size_t>(size))) {
+        return 0;
+    }
+    return CopyOut(path, buffer, static_cast<int>(platform::NativeBufferSize(size)));
 }
 
 int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const {
@@ -38,7 +36,7 @@ int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const 
         return 0;
     }
     const std::optional<std::string> folder = platform::DocumentsDirectory();
-    return folder ? CopyOut(WithSeparator(*folder), buffer, size) : 0;
+    return folder ? CopyOut(platform::JoinPath(*folder, ""), buffer, size) : 0;
 }
 
 int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {
@@ -48,23 +46,11 @@ int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {
     const std::string data_home =
         platform::GetEnvNonEmpty("XDG_DATA_HOME")
             .value_or(platform::JoinPath(platform::HomeDirectory(), ".local/share"));
-    return CopyOut(WithSeparator(platform::JoinPath(data_home, "Vorlane")), buffer, size);
+    return CopyOut(platform::JoinPath(data_home, "Vorlane/"), buffer, size);
 }
 
 int CUtyFile::AddBackSlash(char* buffer, int size) const {
-    if (buffer == nullptr || size <= 0) {
-        return 0;
-    }
-    const std::size_t len = strnlen(buffer, static_cast<std::size_t>(size));
-    if (len > 0 && buffer[len - 1] == platform::kPathSeparator) {
-        return 1;
-    }
-    if (len + 2 > static_cast<std::size_t>(size)) {
-        return 0;
-    }
-    buffer[len] = platform::kPathSeparator;
-    buffer[len + 1] = '\0';
-    return 1;
+    return platform::AppendSeparator(buffer, size);
 }
 
 int CUtyFile::CheckFolderExist(const char* folder) const {

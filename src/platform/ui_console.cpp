@@ -1,9 +1,13 @@
 #include "platform/ui_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -198,6 +202,157 @@ char VerbKey(const ControlView& control) {
     return control.verb.empty() || control.kind == ControlKind::DefaultButton ? 0 : control.verb[0];
 }
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The mnemonic letter of a control text ("参照(&D)..." has D), upper case; 0 when none.
+char MnemonicLetter(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] != '&') {
+                return UpperAscii(text[i + 1]);
+            }
+            ++i;
+        }
+    }
+    return 0;
+}
+
+// The control a mnemonic letter reaches, as the dialog manager has it: a button's own letter
+// presses it; the letter of a static text or group box goes to the next control in tab order
+// that takes input. Only enabled controls with a verb count.
+const ControlView* MnemonicTarget(const DialogView& view, char letter) {
+    letter = UpperAscii(letter);
+    for (std::size_t i = 0; i < view.controls.size(); ++i) {
+        const ControlView& control = view.controls[i];
+        if (letter == 0 || MnemonicLetter(control.text) != letter || !control.enabled) {
+            continue;
+        }
+        if (control.kind == ControlKind::Static || control.kind == ControlKind::GroupBox) {
+            for (std::size_t j = i + 1; j < view.controls.size(); ++j) {
+                const ControlView& next = view.controls[j];
+                if (next.kind != ControlKind::Static && next.kind != ControlKind::GroupBox) {
+                    return next.enabled && !next.verb.empty() ? &next : nullptr;
+                }
+            }
+            return nullptr;
+        }
+        return control.verb.empty() ? nullptr : &control;
+    }
+    return nullptr;
+}
+
+// The mnemonic letter that reaches control, shown in the hint line; 0 when none.
+char MnemonicLetterFor(const DialogView& view, const ControlView& control) {
+    for (const ControlView& other : view.controls) {
+        const char letter = MnemonicLetter(other.text);
+        if (letter != 0 && MnemonicTarget(view, letter) == &control) {
+            return letter;
+        }
+    }
+    return 0;
+}
+
+// The control a typed character reaches: a verb's first letter, or a mnemonic letter (alone
+// or with Alt). nullptr when none.
+const ControlView* KeyTarget(const DialogView& view, const TerminalKey& key) {
+    if ((key.modifiers & kModAlt) == 0) {
+        for (const ControlView& control : view.controls) {
+            if (control.enabled && VerbKey(control) == key.key_char) {
+                return &control;
+            }
+        }
+    }
+    return MnemonicTarget(view, key.key_char);
+}
+
+// The button Enter presses now: the focused push button, else the enabled default button;
+// nullptr when Enter presses nothing.
+const ControlView* EnterTarget(const DialogView& view) {
+    const ControlView* fallback = nullptr;
+    for (const ControlView& control : view.controls) {
+        const bool button =
+            control.kind == ControlKind::Button || control.kind == ControlKind::DefaultButton;
+        if (button && control.enabled && control.id == view.focus_id) {
+            return &control;
+        }
+        if (control.kind == ControlKind::DefaultButton && control.enabled) {
+            fallback = &control;
+        }
+    }
+    return fallback;
+}
+
+// A wait on the terminal ends early on Ctrl+C or on SIGINT, SIGTERM or SIGHUP: the flag is set
+// and the wake pipe made readable, so that this wait and every later one end at once.
+volatile std::sig_atomic_t g_interrupted = 0;
+int g_wake_write = -1;
+
+extern "C" void OnInterruptSignal(int) {
+    const int saved_errno = errno;
+    g_interrupted = 1;
+    if (g_wake_write >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_wake_write, &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+void MarkInterrupted() {
+    OnInterruptSignal(0);
+}
+
+// The read end of the wake pipe, made on first use; -1 when it cannot be had.
+int WakeFd() {
+    static const int read_end = [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return -1;
+        }
+        g_wake_write = ends[1];
+        return ends[0];
+    }();
+    return read_end;
+}
+
+// Catches the interrupting signals for the time of one wait; the previous actions come back
+// after it. A signal the process ignores (started under nohup, say) stays ignored.
+class InterruptWatch {
+public:
+    InterruptWatch() {
+        WakeFd();
+        struct sigaction action {};
+        action.sa_handler = OnInterruptSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            installed_[i] = ::sigaction(kSignals[i], nullptr, &saved_[i]) == 0 &&
+                            saved_[i].sa_handler != SIG_IGN &&
+                            ::sigaction(kSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~InterruptWatch() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (installed_[i]) {
+                ::sigaction(kSignals[i], &saved_[i], nullptr);
+            }
+        }
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kSignals)]{};
+    bool installed_[std::size(kSignals)] = {};
+};
+
+// The interrupting signals caught for one interaction of a console on a terminal, from before
+// it draws until it has its answer, so that none of them finds the terminal undone.
+std::optional<InterruptWatch> WatchWhile(bool on_terminal) {
+    return on_terminal ? std::optional<InterruptWatch>(std::in_place) : std::nullopt;
+}
+
 }  // namespace
 
 std::string MnemonicFree(std::string_view text) {
@@ -226,6 +381,11 @@ std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes) {
             return key;
         }
         return std::nullopt;
+    }
+    if (bytes.size() == 2 && bytes[0] == '\x1b' && bytes[1] > ' ' && bytes[1] < 0x7F) {
+        key.key_char = bytes[1];  // Alt+letter, sent as ESC and the letter
+        key.modifiers = kModAlt;
+        return key;
     }
     if (bytes.size() < 3 || bytes[0] != '\x1b') {
         return std::nullopt;
@@ -315,6 +475,7 @@ void ConsoleUi::EndProgressLine() {
 }
 
 MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
 
     // Rows of the box: the text's lines after the icon mark, continuation lines indented.
@@ -351,7 +512,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
         answer = MbAnswer::No;
         while (true) {
             out_ << "はい(y) / いいえ(n): " << std::flush;
-            if (!std::getline(in_, typed)) {
+            if (!ReadLine(&typed)) {
                 out_ << '\n';
                 break;
             }
@@ -363,7 +524,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
         }
     } else {
         out_ << "Enter キーで閉じます: " << std::flush;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             out_ << '\n';
         }
     }
@@ -374,6 +535,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.caption << " ==\n";
     const std::size_t count = request.rows.size();
@@ -398,10 +560,16 @@ SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
     const bool has_preset = request.preset >= 0 && static_cast<std::size_t>(request.preset) < count;
     SelectAnswer answer;  // cancelled unless a row is chosen
     std::string typed;
-    while (true) {
+    if (count == 0) {
+        out_ << " 選択できるデータがありません。\nEnter キーで閉じます: " << std::flush;
+        if (!ReadLine(&typed)) {
+            out_ << '\n';
+        }
+    }
+    while (count > 0) {
         out_ << "番号またはデータIDを入力してください (c: 中止"
              << (has_preset ? ", Enter: *印" : "") << "): " << std::flush;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             out_ << '\n';
             break;
         }
@@ -433,6 +601,18 @@ SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
     return answer;
 }
 
+bool ConsoleUi::ReadLine(std::string* line) {
+    if (!line_reader_) {
+        return static_cast<bool>(std::getline(in_, *line));
+    }
+    std::optional<std::string> read = line_reader_();
+    if (!read) {
+        return false;
+    }
+    *line = std::move(*read);
+    return true;
+}
+
 std::optional<TerminalKey> ConsoleUi::ReadDialogKey() {
     while (true) {
         if (key_reader_) {
@@ -443,7 +623,7 @@ std::optional<TerminalKey> ConsoleUi::ReadDialogKey() {
             return key;
         }
         std::string typed;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             return std::nullopt;
         }
         if (std::optional<TerminalKey> key = LineKey(typed)) {
@@ -459,6 +639,9 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
         std::string line = " ";
         for (const ControlView* control : row) {
             const std::string text = MnemonicFree(control->text);
+            if (control->id == view.focus_id && control->id > 0) {
+                line += "*";
+            }
             switch (control->kind) {
                 case ControlKind::GroupBox:
                     line += "-- " + text + " --";
@@ -483,26 +666,38 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
         }
         out_ << line << '\n';
     }
+    const ControlView* enter = EnterTarget(view);
     std::string keys = "キー:";
     for (const ControlView& control : view.controls) {
         if (!control.enabled || control.verb.empty()) {
             continue;
         }
         const std::string text = MnemonicFree(control.text);
-        if (control.kind == ControlKind::Edit) {
-            keys += std::string(" ") + VerbKey(control) + "=出力先の編集";
-        } else if (control.kind == ControlKind::DefaultButton) {
-            keys += " Enter/F8=" + text;
-        } else if (control.id == 2) {
-            keys += std::string(" Esc/") + VerbKey(control) + "=" + text;
-        } else {
-            keys += std::string(" ") + VerbKey(control) + "=" + text;
+        std::string letters;
+        if (const char mnemonic = MnemonicLetterFor(view, control)) {
+            letters = std::string(1, mnemonic) + "/";
         }
+        if (control.kind == ControlKind::Edit) {
+            keys += " " + letters + VerbKey(control) + "=出力先の編集";
+        } else if (control.kind == ControlKind::DefaultButton) {
+            keys += std::string(" ") + (enter == &control ? "Enter/" : "") + "F8=" + text;
+        } else if (control.id == 2) {
+            keys += " " + letters + "Esc/" + VerbKey(control) + "=" + text;
+        } else {
+            keys += " " + letters + VerbKey(control) + "=" + text;
+        }
+    }
+    if (enter != nullptr && enter->kind != ControlKind::DefaultButton) {
+        keys += " Enter=" + MnemonicFree(enter->text);
+    }
+    if (view.focus_id > 0) {
+        keys += " (*=フォーカス)";
     }
     out_ << keys << "\n> " << std::flush;
 }
 
 DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     DrawDialog(view);
     DialogEvent event;  // Close unless a key is read
@@ -513,13 +708,7 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
             event.modifiers = key->modifiers;
             break;
         }
-        const ControlView* chosen = nullptr;
-        for (const ControlView& control : view.controls) {
-            if (control.enabled && VerbKey(control) == key->key_char) {
-                chosen = &control;
-                break;
-            }
-        }
+        const ControlView* chosen = KeyTarget(view, *key);
         if (chosen == nullptr) {
             out_ << "そのキーは使えません: " << std::flush;
             continue;
@@ -529,18 +718,26 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
             event.kind = DialogEvent::Kind::Click;
             break;
         }
-        out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
-        std::string typed;
-        if (!std::getline(in_, typed)) {
+        std::optional<std::string> typed;
+        if (text_editor_) {
+            typed = text_editor_("出力先: ", chosen->text);
+        } else {
+            out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
+            std::string line;
+            if (ReadLine(&line)) {
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                typed = line.empty() ? chosen->text : line;
+            }
+        }
+        if (!typed) {
             out_ << '\n';
             event = {};
             break;
         }
-        if (!typed.empty() && typed.back() == '\r') {
-            typed.pop_back();
-        }
         event.kind = DialogEvent::Kind::EditText;
-        event.text = typed.empty() ? chosen->text : typed;
+        event.text = std::move(*typed);
         break;
     }
     if (event.kind == DialogEvent::Kind::Close && !key_reader_) {
@@ -553,6 +750,7 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
 }
 
 SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
+    const auto watch = WatchWhile(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.title << " ==\n";
     const std::string label = request.folder_label.empty() ? std::string("ファイルの場所")
@@ -567,7 +765,7 @@ SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
     answer.filter_index = request.filter_index;
     out_ << "Enter: このファイル名で保存 / 別のパスを入力 / c: キャンセル\n> " << std::flush;
     std::string typed;
-    if (!std::getline(in_, typed)) {
+    if (!ReadLine(&typed)) {
         out_ << '\n';
     } else {
         const std::string word = Trimmed(typed);
@@ -608,39 +806,60 @@ void ConsoleUi::ShowProgress(const ProgressState& state) {
 
 namespace {
 
+// The next byte from fd, waiting at most wait_ms (no limit when negative); -1 at the end of
+// the input, on a time-out or when the wait was interrupted (g_interrupted tells).
+int NextByte(int fd, int wait_ms) {
+    while (!g_interrupted) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, wait_ms);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (fds[1].revents & POLLIN) != 0) {
+            return -1;
+        }
+        char c = 0;
+        return ::read(fd, &c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
+    }
+    return -1;
+}
+
 // The bytes of one key press from fd: one byte, or a whole escape sequence (ESC, then
 // "O x", or "[" parameters and a final byte, or the Linux console's "[ [ x"; an ESC before a
 // sequence is kept with it). A lone ESC is one after which nothing follows within 50 ms.
-// Empty at the end of the input.
+// Empty at the end of the input or when interrupted; Ctrl+C and Ctrl+\ interrupt.
 std::string ReadKeyBytes(int fd) {
-    const auto next = [fd](int wait_ms) -> int {
-        pollfd more{fd, POLLIN, 0};
-        char c = 0;
-        if (wait_ms >= 0 && ::poll(&more, 1, wait_ms) != 1) {
-            return -1;
-        }
-        return ::read(fd, &c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
-    };
     std::string bytes;
-    int c = next(-1);
+    int c = NextByte(fd, -1);
     if (c < 0 || c == 0x04) {  // end of input, or Ctrl+D
         return bytes;
     }
+    if (c == 0x03 || c == 0x1C) {
+        MarkInterrupted();
+        return bytes;
+    }
     bytes += static_cast<char>(c);
+    if (c >= 0xC0) {  // the rest of a UTF-8 character
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+        for (int i = 0; i < more && (c = NextByte(fd, 50)) >= 0; ++i) {
+            bytes += static_cast<char>(c);
+        }
+        return bytes;
+    }
     if (c != 0x1B) {
         return bytes;
     }
-    c = next(50);
+    c = NextByte(fd, 50);
     if (c == 0x1B) {  // Alt: ESC before a sequence
         bytes += static_cast<char>(c);
-        c = next(50);
+        c = NextByte(fd, 50);
     }
     if (c < 0) {
         return bytes;
     }
     bytes += static_cast<char>(c);
     if (c == 'O') {
-        if ((c = next(50)) >= 0) {
+        if ((c = NextByte(fd, 50)) >= 0) {
             bytes += static_cast<char>(c);
         }
         return bytes;
@@ -648,7 +867,7 @@ std::string ReadKeyBytes(int fd) {
     if (c != '[') {
         return bytes;
     }
-    for (std::size_t i = 0; i < 12 && (c = next(50)) >= 0; ++i) {
+    for (std::size_t i = 0; i < 12 && (c = NextByte(fd, 50)) >= 0; ++i) {
         bytes += static_cast<char>(c);
         const bool console_bracket = i == 0 && c == '[';
         if (c >= 0x40 && c <= 0x7E && !console_bracket) {
@@ -658,34 +877,162 @@ std::string ReadKeyBytes(int fd) {
     return bytes;
 }
 
-// One key press from the terminal on fd in raw mode (the terminal's mode restored after it);
-// keys that mean nothing to a dialog are skipped. nullopt at the end of the input or when
-// the terminal cannot be switched.
+// The terminal on fd in raw mode (no echo, no line editing, Ctrl+C a byte) for the object's
+// lifetime, with the interrupting signals caught; its mode is restored on every way out.
+class RawTerminal {
+public:
+    explicit RawTerminal(int fd) : fd_(fd) {
+        if (::tcgetattr(fd, &saved_) != 0) {
+            return;
+        }
+        termios raw = saved_;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ok_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
+    }
+    ~RawTerminal() {
+        if (ok_) {
+            ::tcsetattr(fd_, TCSANOW, &saved_);
+        }
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    InterruptWatch watch_;  // made first, so that a signal never finds the terminal raw
+    int fd_;
+    termios saved_{};
+    bool ok_ = false;
+};
+
+// One key press from the terminal on fd; keys that mean nothing to a dialog are skipped.
+// nullopt at the end of the input, when interrupted or when the terminal cannot be switched.
 std::optional<TerminalKey> ReadTerminalKey(int fd) {
-    termios saved{};
-    if (::tcgetattr(fd, &saved) != 0) {
+    if (g_interrupted) {
         return std::nullopt;
     }
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+    const RawTerminal terminal(fd);
+    if (!terminal.ok()) {
         return std::nullopt;
     }
-    std::optional<TerminalKey> key;
     while (true) {
         const std::string bytes = ReadKeyBytes(fd);
         if (bytes.empty()) {
-            break;
+            return std::nullopt;
         }
-        if ((key = DecodeTerminalKey(bytes))) {
-            break;
+        if (std::optional<TerminalKey> key = DecodeTerminalKey(bytes)) {
+            return key;
         }
     }
-    ::tcsetattr(fd, TCSANOW, &saved);
-    return key;
+}
+
+// One line typed on the terminal on fd (its own line editing); nullopt at the end of the
+// input or when interrupted.
+std::optional<std::string> ReadTerminalLine(int fd) {
+    if (g_interrupted) {
+        return std::nullopt;
+    }
+    const InterruptWatch watch;
+    std::string line;
+    while (true) {
+        const int c = NextByte(fd, -1);
+        if (c < 0) {
+            if (line.empty() || g_interrupted) {
+                return std::nullopt;
+            }
+            return line;
+        }
+        if (c == '\n') {
+            return line;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
+// The text edited in place on the terminal: shown after prompt with the cursor at its end;
+// typed characters go in at the cursor; Backspace and Delete remove one, Left, Right, Home
+// (Ctrl+A) and End (Ctrl+E) move, Ctrl+U clears; Enter takes the text, Esc gives initial back.
+// nullopt at the end of the input or when interrupted.
+std::optional<std::string> EditTerminalText(int fd, std::ostream& out, std::string_view prompt,
+                                            std::string_view initial) {
+    if (g_interrupted) {
+        return std::nullopt;
+    }
+    std::vector<std::string> chars;  // one UTF-8 character each
+    for (std::size_t pos = 0; pos < initial.size();) {
+        const Utf8Char ch = DecodeUtf8(initial, pos);
+        const std::size_t length = ch.length == 0 ? 1 : ch.length;
+        chars.emplace_back(initial.substr(pos, length));
+        pos += length;
+    }
+    std::size_t cursor = chars.size();
+    const auto join = [&chars](std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t i = from; i < to; ++i) {
+            text += chars[i];
+        }
+        return text;
+    };
+    const auto draw = [&] {
+        out << '\r' << prompt << join(0, chars.size()) << "\x1b[K";
+        const std::size_t after = DisplayWidth(join(cursor, chars.size()));
+        if (after > 0) {
+            out << "\x1b[" << after << 'D';
+        }
+        out.flush();
+    };
+    const RawTerminal terminal(fd);
+    if (!terminal.ok()) {
+        return std::nullopt;
+    }
+    draw();
+    while (true) {
+        const std::string bytes = ReadKeyBytes(fd);
+        if (bytes.empty()) {
+            out << '\n';
+            return std::nullopt;
+        }
+        const auto c = static_cast<unsigned char>(bytes[0]);
+        if (bytes == "\r" || bytes == "\n") {
+            out << '\n';
+            return join(0, chars.size());
+        }
+        if (bytes == "\x1b") {
+            out << '\n';
+            return std::string(initial);
+        }
+        if (bytes == "\x7f" || bytes == "\b") {
+            if (cursor > 0) {
+                chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(--cursor));
+            }
+        } else if (bytes == "\x1b[3~") {
+            if (cursor < chars.size()) {
+                chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(cursor));
+            }
+        } else if (bytes == "\x1b[D" || bytes == "\x1bOD") {
+            cursor -= cursor > 0 ? 1 : 0;
+        } else if (bytes == "\x1b[C" || bytes == "\x1bOC") {
+            cursor += cursor < chars.size() ? 1 : 0;
+        } else if (bytes == "\x01" || bytes == "\x1b[H" || bytes == "\x1b[1~" ||
+                   bytes == "\x1bOH") {
+            cursor = 0;
+        } else if (bytes == "\x05" || bytes == "\x1b[F" || bytes == "\x1b[4~" ||
+                   bytes == "\x1bOF") {
+            cursor = chars.size();
+        } else if (bytes == "\x15") {
+            chars.clear();
+            cursor = 0;
+        } else if ((c >= 0x20 && c < 0x7F) || DecodeUtf8(bytes, 0).length == bytes.size()) {
+            if (c >= 0x20) {
+                chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(cursor++), bytes);
+            }
+        }
+        draw();
+    }
 }
 
 }  // namespace
@@ -695,6 +1042,10 @@ std::unique_ptr<Ui> MakeTerminalUi(Transcript transcript) {
                                           std::move(transcript));
     if (::isatty(STDIN_FILENO) == 1) {
         ui->SetKeyReader([] { return ReadTerminalKey(STDIN_FILENO); });
+        ui->SetLineReader([] { return ReadTerminalLine(STDIN_FILENO); });
+        ui->SetTextEditor([](std::string_view prompt, std::string_view initial) {
+            return EditTerminalText(STDIN_FILENO, std::cout, prompt, initial);
+        });
     }
     return ui;
 }

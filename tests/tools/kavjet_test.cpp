@@ -532,6 +532,23 @@ TEST_F(KavjetProgramTest, CreateImportListExportRemove) {
     EXPECT_THAT(r.out, HasSubstr("kavjet import DB [--replace] FILE..."));
 }
 
+// A text that Shift_JIS would change (CP932 turns ¥ into a backslash, ‾ into a tilde) is
+// refused: the message names the character and the full-width form to write instead.
+TEST_F(KavjetProgramTest, TextThatShiftJisWouldChangeIsRefused) {
+    ASSERT_EQ(Run("create a.db").status, 0);
+    dir_.Write("yen.json", R"({"data_id": "K1", "company_name": "¥100ショップ"})");
+    dir_.Write("overline.json", WithAssets(R"({"name": "棚‾A"})"));
+    dir_.Write("full.json", R"({"data_id": "K3", "company_name": "￥100ショップ"})");
+    const CommandResult r = Run("import a.db yen.json overline.json full.json");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "imported K3 (￥100ショップ): 0 assets\n");
+    EXPECT_EQ(r.err,
+              "kavjet: yen.json: \"company_name\": “¥” (U+00A5) cannot be kept in Shift_JIS "
+              "(CP932); use the full-width “￥” instead\n"
+              "kavjet: overline.json: assets[0] (棚‾A): \"name\": “‾” (U+203E) cannot be kept "
+              "in Shift_JIS (CP932); use the full-width “￣” instead\n");
+}
+
 // Every delivered sample data set imports and comes back out unchanged.
 TEST(KavjetSamples, ImportAndExportEverySample) {
     testing_support::TempDir dir;
