@@ -57,9 +57,9 @@ ProgramConfig LoadProgramConfig() {
 ProgramConfig LoadProgramConfig(const std::string& program_folder) {
     ProgramConfig config;
     config.program_folder = program_folder;
-    // The file is read once; a missing one gives every default.
+    // The file is read once, within the profiles' bound; a missing one gives every default.
     const std::string ini =
-        platform::ReadFile(platform::JoinPath(program_folder, kConfigFileName)).value_or("");
+        platform::ReadProfileText(platform::JoinPath(program_folder, kConfigFileName)).value_or("");
     const auto read = [&](const char* section, const char* key, const char* fallback) {
         return StripComment(platform::ProfileLookup(ini, section, key, fallback));
     };

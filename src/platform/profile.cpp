@@ -79,15 +79,20 @@ std::string ProfileLookup(std::string_view content, std::string_view section, st
     return std::string(Trim(default_value));
 }
 
+std::optional<std::string> ReadProfileText(const std::string& path) {
+    ReadError error = ReadError::kNone;
+    std::optional<std::string> content = ReadWholeFile(path, kProfileMaxBytes, &error);
+    if (!content && error == ReadError::kTooLarge) {
+        WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
+                        "; its defaults are used");
+    }
+    return content;
+}
+
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view default_value) {
-    ReadError error = ReadError::kNone;
-    const auto content = ReadWholeFile(path, kProfileMaxBytes, &error);
+    const std::optional<std::string> content = ReadProfileText(path);
     if (!content) {
-        if (error == ReadError::kTooLarge) {
-            WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
-                            "; its defaults are used");
-        }
         return std::string(Trim(default_value));
     }
     return ProfileLookup(*content, section, key, default_value);

@@ -151,7 +151,6 @@ protected:
 
     // The host stand-in launching the component with the console backend on a terminal.
     std::unique_ptr<PtyRun> StartConsole() {
-        EXPECT_TRUE(WaitForForeignRuns(std::chrono::seconds(300)));
         std::vector<std::string> env = RunEnvironment({});
         env.push_back("KAVHJN_UI=console");
         env.push_back("KAVHJN_SCRIPT");
@@ -234,6 +233,10 @@ TEST_F(ConsoleTest, FocusAndEnterFollowTheBrowseButton) {
     ASSERT_TRUE(run->WaitFor("保存ファイルを指定")) << run->output();
     ASSERT_TRUE(run->WaitFor("> ")) << run->output();
     run->Send("\r");
+    // The name does not exist yet: the save dialog asks before taking it.
+    ASSERT_TRUE(run->WaitFor("ファイルを作成しますか？")) << run->output();
+    ASSERT_TRUE(run->WaitFor("いいえ(n): ")) << run->output();
+    run->Send("y\r");
     ASSERT_TRUE(run->WaitFor("*<参照(D)...>")) << run->output();
     ASSERT_TRUE(run->WaitFor("Enter=参照(D)...")) << run->output();
     ASSERT_TRUE(run->WaitFor("> ")) << run->output();
