@@ -1,13 +1,12 @@
 #include "kavjet/dataset_json.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -177,7 +176,8 @@ public:
         std::string key;
     };
 
-    using AssetSink = std::function<void(std::size_t index, const json& asset)>;
+    // Returns false to stop the parse.
+    using AssetSink = std::function<bool(std::size_t index, const json& asset)>;
 
     explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
 
@@ -288,7 +288,7 @@ private:
         } else if (stack_.back().value.is_object()) {
             stack_.back().slot->second = std::move(value);
         } else if (InAssets()) {
-            on_asset_(stack_.back().elements - 1, value);
+            return on_asset_(stack_.back().elements - 1, value);
         } else {
             stack_.back().value.push_back(std::move(value));
         }
@@ -441,31 +441,47 @@ const std::string& QuotedFieldName(std::size_t index) {
     return names[index];
 }
 
+// The asset fields' indexes in the order of their names, the order an object's keys are kept.
+struct NamedField {
+    std::string_view name;
+    std::size_t index;
+};
+const std::vector<NamedField>& FieldsByName() {
+    static const std::vector<NamedField> sorted = [] {
+        std::vector<NamedField> fields;
+        const auto all = hostlib::AssetFields();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            fields.push_back({all[i].name, i});
+        }
+        std::sort(fields.begin(), fields.end(),
+                  [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
+        return fields;
+    }();
+    return sorted;
+}
+
 void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
-    for (const auto& [key, value] : asset.items()) {
-        if (hostlib::FindAssetField(key) == nullptr) {
+    // The keys and the field names are both in name order: one walk over the two pairs each
+    // value with its field and finds the unknown keys.
+    const auto fields = hostlib::AssetFields();
+    std::vector<const json*> values(fields.size(), nullptr);
+    const std::vector<NamedField>& by_name = FieldsByName();
+    auto field = by_name.begin();
+    for (const auto& [key, value] : asset.get_ref<const json::object_t&>()) {
+        while (field != by_name.end() && field->name < key) {
+            ++field;
+        }
+        if (field != by_name.end() && field->name == key) {
+            values[field->index] = &value;
+        } else {
             faults->Add(place, Quoted(key), "unknown key");
         }
     }
-    const auto fields = hostlib::AssetFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto it = asset.find(fields[i].name);
-        if (it != asset.end()) {
-            ReadValue(*it, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
+        if (values[i] != nullptr) {
+            ReadValue(*values[i], fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
         }
     }
-}
-
-// One element of "assets", read into rows when it is an object.
-void ReadAssetElement(std::size_t index, const json& asset, Faults* faults,
-                      std::vector<hostlib::AssetRow>* rows) {
-    if (!asset.is_object()) {
-        faults->AddValue(Place{index, {}}, {}, asset, "is not an object");
-        return;
-    }
-    hostlib::AssetRow row;
-    ReadAsset(asset, AssetPlace(index, asset), faults, &row);
-    rows->push_back(std::move(row));
 }
 
 // --- Records that cannot be true ------------------------------------------------------------
@@ -504,11 +520,38 @@ std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::Disp
     return {};
 }
 
+// What the disposal rule needs of an asset that left the books; the period it is judged
+// against may come after the assets in the file, so these wait for the end of it. Assets
+// still on the books pass the rule whatever the period.
+struct LeftAsset {
+    std::size_t index;
+    std::string name;  // as messages show it
+    aggregate::DisposalFacts facts;
+};
+
+// The record of the asset when it left the books, else nullopt.
+std::optional<LeftAsset> DisposalRecord(std::size_t index, const hostlib::AssetRow& row) {
+    aggregate::DisposalFacts facts;
+    facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
+    if (!aggregate::LeftTheBooks(facts.status)) {
+        return std::nullopt;
+    }
+    facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
+    facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
+    facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
+    facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
+    facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
+    facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
+    facts.opening_book_value = RealOf(row, "opening_book_value");
+    const auto* name = std::get_if<std::string>(&row.at("name"));
+    return LeftAsset{index, name == nullptr ? std::string() : Printable(*name), facts};
+}
+
 // What the component would refuse although every field holds a value it can: a period that
 // ends before it begins, and records that left the books on a day that cannot be true for
 // the period (aggregate::CheckDisposal), so that import and run judge a ledger alike.
-void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
-    const hostlib::DataSetRow& set = file.data_set;
+void CheckRecordsCanBeTrue(const hostlib::DataSetRow& set, const std::vector<LeftAsset>& left,
+                           Faults* faults) {
     const auto from = static_cast<std::int32_t>(set.period_from);
     const auto to = static_cast<std::int32_t>(set.period_to);
     if (aggregate::PeriodEndsBeforeItBegins(from, to)) {
@@ -517,22 +560,11 @@ void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
                         "; a period cannot end before it begins");
         return;  // every disposal would be judged against a period that is none
     }
-    for (std::size_t i = 0; i < file.assets.size(); ++i) {
-        const hostlib::AssetRow& row = file.assets[i];
-        aggregate::DisposalFacts facts;
-        facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
-        facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
-        facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
-        facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
-        facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
-        facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
-        facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
-        facts.opening_book_value = RealOf(row, "opening_book_value");
-        const aggregate::DisposalFault fault = aggregate::CheckDisposal(facts, from, to);
+    for (const LeftAsset& asset : left) {
+        const aggregate::DisposalFault fault = aggregate::CheckDisposal(asset.facts, from, to);
         if (fault != aggregate::DisposalFault::kNone) {
-            const auto* name = std::get_if<std::string>(&row.at("name"));
-            faults->Add(Place{i, name == nullptr ? std::string() : Printable(*name)},
-                        Quoted("disposal_date"), DisposalReason(fault, facts, set));
+            faults->Add(Place{asset.index, asset.name}, Quoted("disposal_date"),
+                        DisposalReason(fault, asset.facts, set));
         }
     }
 }
@@ -640,14 +672,17 @@ std::string Printable(std::string_view text) {
 
 namespace {
 
-// Parses the data-set file into rows, checking as it reads; parse(builder) runs nlohmann's SAX
-// parser over the input. The faults in the order: duplicate keys, the data set's keys, the
-// assets.
+// Parses the data-set file, checking as it reads; parse(builder) runs nlohmann's SAX parser
+// over the input. Each asset is handed to on_asset as soon as it is read, while the file has
+// no fault so far; the result holds the data set only. The faults in the order: duplicate
+// keys, the data set's keys, the assets, the records that cannot be true.
 template <typename Parse>
-ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
+ParseResult ParseDataSet(const Parse& parse, std::string_view source, const AssetSink& on_asset) {
     Faults faults(source);
     Faults asset_faults(source);
     DataSetFile file;
+    std::vector<LeftAsset> left;
+    bool stopped = false;
     std::size_t duplicates_seen = 0;
     std::vector<std::pair<Place, std::string>> duplicates;
     DocumentBuilder* reading = nullptr;
@@ -665,7 +700,21 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
     };
     DocumentBuilder builder([&](std::size_t index, const json& asset) {
         take_duplicates(&asset, index);
-        ReadAssetElement(index, asset, &asset_faults, &file.assets);
+        if (!asset.is_object()) {
+            asset_faults.AddValue(Place{index, {}}, {}, asset, "is not an object");
+            return true;
+        }
+        hostlib::AssetRow row;
+        ReadAsset(asset, AssetPlace(index, asset), &asset_faults, &row);
+        if (auto record = DisposalRecord(index, row)) {
+            left.push_back(std::move(*record));
+        }
+        // Once the file has a fault nothing of it is kept: the assets are only checked.
+        if (asset_faults.empty() && duplicates.empty() && !on_asset(row)) {
+            stopped = true;
+            return false;
+        }
+        return true;
     });
     reading = &builder;
     bool parsed = false;
@@ -677,6 +726,9 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
                    "values nested more than " + std::to_string(DocumentBuilder::kMaxNesting) +
                        " levels deep; a data-set file nests three");
         return {std::nullopt, faults.Take()};
+    }
+    if (stopped) {
+        return {};
     }
     if (!parsed) {
         if (builder.error_id() == 406) {
@@ -721,7 +773,7 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
         }
     }
     if (faults.empty()) {
-        CheckRecordsCanBeTrue(file, &faults);
+        CheckRecordsCanBeTrue(file.data_set, left, &faults);
     }
     if (!faults.empty()) {
         return {std::nullopt, faults.Take()};
@@ -734,61 +786,65 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The bytes of an open file as an input iterator, read a block at a time (a character at a
-// time through the C library would cost a lock each). All copies share one reader; an
-// iterator at the end of the file equals the default one.
-class FileBytes {
+// The bytes of an open file as the parser's input (nlohmann's input-adapter interface: the
+// next byte or EOF), read a block at a time: a character at a time through the C library
+// would cost a lock each, and an iterator pair a comparison and two indirections more.
+class FileInput {
 public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+    using char_type = char;
+    explicit FileInput(std::FILE* file) : file_(file) {}
 
-    struct Reader {
-        std::FILE* file;
-        std::vector<char> block = std::vector<char>(1 << 16);
-        std::size_t size = 0;
-        std::size_t pos = 0;
-        // False at the end of the file (or on a read error, which ferror tells).
-        bool Fill() {
-            if (pos < size) {
-                return true;
+    std::char_traits<char>::int_type get_character() {
+        if (pos_ == size_) {
+            // At the end of the file, or on a read error (which ferror tells): no more bytes.
+            size_ = std::fread(block_.data(), 1, block_.size(), file_);
+            pos_ = 0;
+            if (size_ == 0) {
+                return std::char_traits<char>::eof();
             }
-            size = std::fread(block.data(), 1, block.size(), file);
-            pos = 0;
-            return size > 0;
         }
-    };
-
-    FileBytes() = default;
-    explicit FileBytes(Reader* reader) : reader_(reader->Fill() ? reader : nullptr) {}
-
-    const char& operator*() const { return reader_->block[reader_->pos]; }
-    FileBytes& operator++() {
-        ++reader_->pos;
-        if (!reader_->Fill()) {
-            reader_ = nullptr;
-        }
-        return *this;
+        return std::char_traits<char>::to_int_type(block_[pos_++]);
     }
-    bool operator==(const FileBytes& other) const { return reader_ == other.reader_; }
 
 private:
-    Reader* reader_ = nullptr;
+    std::FILE* file_;
+    std::vector<char> block_ = std::vector<char>(1 << 16);
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace
 
 ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
-    return ParseDataSet(
+    std::vector<hostlib::AssetRow> assets;
+    ParseResult result = ParseDataSet(
         [text](DocumentBuilder* builder) {
             return json::sax_parse(text.begin(), text.end(), builder);
         },
-        source);
+        source,
+        [&assets](const hostlib::AssetRow& row) {
+            assets.push_back(row);
+            return true;
+        });
+    if (result.file) {
+        result.file->assets = std::move(assets);
+    }
+    return result;
 }
 
 ParseResult ReadDataSetFile(const std::string& path) {
+    std::vector<hostlib::AssetRow> assets;
+    ParseResult result = ReadDataSetFile(path, [&assets](const hostlib::AssetRow& row) {
+        assets.push_back(row);
+        return true;
+    });
+    if (result.file) {
+        result.file->assets = std::move(assets);
+    }
+    return result;
+}
+
+ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) {
     // Read as a stream: the file's text is never held whole, only the rows made from it. A
     // file larger than the bound is refused from its size, before anything is read.
     std::error_code size_error;
@@ -805,12 +861,12 @@ ParseResult ReadDataSetFile(const std::string& path) {
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }
-    FileBytes::Reader reader{file.get()};
     ParseResult result = ParseDataSet(
-        [&reader](DocumentBuilder* builder) {
-            return json::sax_parse(FileBytes(&reader), FileBytes(), builder);
+        [&file](DocumentBuilder* builder) {
+            return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()))
+                .sax_parse(builder);
         },
-        path);
+        path, on_asset);
     if (std::ferror(file.get()) != 0) {
         Faults faults(path);
         faults.Add(Place{}, {}, "cannot be read");
