@@ -86,13 +86,71 @@ struct Place {
     std::string asset_name;  // empty when the asset has no name text
 };
 
-Place AssetPlace(std::size_t index, const json& asset) {
-    Place place{index, {}};
-    if (asset.is_object()) {
-        const auto name = asset.find("name");
-        if (name != asset.end() && name->is_string()) {
-            place.asset_name = platform::ShownText(name->get_ref<const std::string&>());
+// The asset fields' indexes in the order of their names.
+struct NamedField {
+    std::string_view name;
+    std::size_t index;
+};
+const std::vector<NamedField>& FieldsByName() {
+    static const std::vector<NamedField> sorted = [] {
+        std::vector<NamedField> fields;
+        const auto all = hostlib::AssetFields();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            fields.push_back({all[i].name, i});
         }
+        std::sort(fields.begin(), fields.end(),
+                  [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
+        return fields;
+    }();
+    return sorted;
+}
+
+// The index of the asset field of that name, or nullopt. The field after `previous` is tried
+// first: files list an asset's keys in field order.
+std::optional<std::size_t> FieldIndex(std::string_view name, std::optional<std::size_t> previous) {
+    const auto fields = hostlib::AssetFields();
+    const std::size_t next = previous ? *previous + 1 : 0;
+    if (next < fields.size() && fields[next].name == name) {
+        return next;
+    }
+    const std::vector<NamedField>& by_name = FieldsByName();
+    const auto it = std::lower_bound(
+        by_name.begin(), by_name.end(), name,
+        [](const NamedField& field, std::string_view key) { return field.name < key; });
+    if (it != by_name.end() && it->name == name) {
+        return it->index;
+    }
+    return std::nullopt;
+}
+
+// One object of the "assets" array as the parser read it, without building a document of it:
+// the value of each field given, by field index, and the keys that name no field with their
+// values. A key given twice keeps its last value, as in a JSON document.
+struct AssetObject {
+    std::vector<json> values = std::vector<json>(hostlib::AssetFields().size());
+    std::vector<char> given = std::vector<char>(hostlib::AssetFields().size(), 0);
+    std::vector<std::pair<std::string, json>> unknown;
+
+    void Clear() {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (given[i] != 0) {
+                values[i] = nullptr;
+                given[i] = 0;
+            }
+        }
+        unknown.clear();
+    }
+    // The field's value, or null when not given.
+    const json* Find(std::size_t field) const {
+        return given[field] != 0 ? &values[field] : nullptr;
+    }
+};
+
+Place AssetPlace(std::size_t index, const AssetObject& asset) {
+    static const std::size_t kName = *FieldIndex("name", std::nullopt);
+    Place place{index, {}};
+    if (const json* name = asset.Find(kName); name != nullptr && name->is_string()) {
+        place.asset_name = platform::ShownText(name->get_ref<const std::string&>());
     }
     return place;
 }
@@ -159,8 +217,9 @@ std::string Quoted(std::string_view key) {
 
 // Builds the document from the parser's events, except the elements of the top-level "assets"
 // array: each is handed to on_asset as soon as it is complete and not kept, so reading costs
-// one asset's document at a time and stays linear in the number of assets. On the way it
-// gathers the keys given twice in one object (the document keeps the last one), refuses deep
+// one asset at a time and stays linear in the number of assets; an element that is an object
+// is read into an AssetObject, not a document (a key is looked up once, nothing is sorted). On the
+// way it gathers the keys given twice in one object (the document keeps the last one), refuses deep
 // nesting, and knows where it stands, so that faults found while parsing name the asset (by
 // index, inside "assets") and the key.
 class DocumentBuilder : public json::json_sax_t {
@@ -176,8 +235,10 @@ public:
         std::string key;
     };
 
-    // Returns false to stop the parse.
-    using AssetSink = std::function<bool(std::size_t index, const json& asset)>;
+    // Receives an element of "assets": the object read, or else the other value. Returns false
+    // to stop the parse.
+    using AssetSink =
+        std::function<bool(std::size_t index, const AssetObject* object, const json* other)>;
 
     explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
 
@@ -193,6 +254,9 @@ public:
     bool start_array(std::size_t) override { return Open(json::array()); }
     bool key(string_t& name) override {
         Frame& frame = stack_.back();
+        if (frame.asset) {
+            return AssetKey(frame, std::move(name));
+        }
         // The value's place is made now; a key given again keeps its place, the value is
         // replaced.
         auto [slot, fresh] = frame.value.get_ref<json::object_t&>().try_emplace(std::move(name));
@@ -237,12 +301,48 @@ public:
 private:
     struct Frame {
         json value;
-        json::object_t::iterator slot{};  // objects: the place of the value being read
-        bool has_key = false;             // objects: slot is set
-        std::size_t elements = 0;         // arrays: elements begun so far
+        json::object_t::iterator slot{};   // objects: the place of the value being read
+        bool has_key = false;              // objects: slot (or field or unknown) is set
+        std::size_t elements = 0;          // arrays: elements begun so far
+        bool asset = false;                // an element of "assets", read into asset_
+        std::optional<std::size_t> field;  // asset: the field being read, else
+        std::size_t unknown = 0;           // the entry of asset_.unknown being read
     };
 
-    static std::string KeyOf(const Frame& frame) { return frame.has_key ? frame.slot->first : ""; }
+    std::string KeyOf(const Frame& frame) const {
+        if (!frame.has_key) {
+            return "";
+        }
+        if (frame.asset) {
+            return frame.field ? std::string(hostlib::AssetFields()[*frame.field].name)
+                               : asset_.unknown[frame.unknown].first;
+        }
+        return frame.slot->first;
+    }
+
+    // A key of an asset: its field, or an unknown key kept with its name.
+    bool AssetKey(Frame& frame, std::string&& name) {
+        frame.has_key = true;
+        frame.field = FieldIndex(name, frame.field);
+        bool again = false;
+        if (frame.field) {
+            again = asset_.given[*frame.field] != 0;
+            asset_.given[*frame.field] = 1;
+        } else {
+            const auto it =
+                std::find_if(asset_.unknown.begin(), asset_.unknown.end(),
+                             [&name](const auto& entry) { return entry.first == name; });
+            again = it != asset_.unknown.end();
+            frame.unknown = static_cast<std::size_t>(it - asset_.unknown.begin());
+            if (!again) {
+                asset_.unknown.emplace_back(std::move(name), nullptr);
+            }
+        }
+        if (again) {
+            duplicates_.push_back({CurrentAsset(), KeyOf(frame)});
+        }
+        return true;
+    }
 
     // A value begins in the innermost array: counted.
     void Begin() {
@@ -255,12 +355,22 @@ private:
             throw TooDeep{};
         }
         Begin();
-        stack_.push_back(Frame{std::move(value)});
+        const bool asset = value.is_object() && InAssets();
+        Frame& frame = stack_.emplace_back();
+        frame.value = std::move(value);
+        frame.asset = asset;
+        if (frame.asset) {
+            asset_.Clear();
+        }
         return true;
     }
     bool Close() {
+        const bool asset = stack_.back().asset;
         json value = std::move(stack_.back().value);
         stack_.pop_back();
+        if (asset) {
+            return on_asset_(stack_.back().elements - 1, &asset_, nullptr);
+        }
         return Put(std::move(value));
     }
     bool Add(json value) {
@@ -285,10 +395,13 @@ private:
     bool Put(json value) {
         if (stack_.empty()) {
             root_ = std::move(value);
-        } else if (stack_.back().value.is_object()) {
-            stack_.back().slot->second = std::move(value);
+        } else if (const Frame& frame = stack_.back(); frame.asset) {
+            (frame.field ? asset_.values[*frame.field] : asset_.unknown[frame.unknown].second) =
+                std::move(value);
+        } else if (frame.value.is_object()) {
+            frame.slot->second = std::move(value);
         } else if (InAssets()) {
-            return on_asset_(stack_.back().elements - 1, value);
+            return on_asset_(frame.elements - 1, nullptr, &value);
         } else {
             stack_.back().value.push_back(std::move(value));
         }
@@ -296,6 +409,7 @@ private:
     }
 
     AssetSink on_asset_;
+    AssetObject asset_;  // the asset being read
     std::vector<Frame> stack_;
     json root_;
     std::vector<KeyPlace> duplicates_;
@@ -441,45 +555,21 @@ const std::string& QuotedFieldName(std::size_t index) {
     return names[index];
 }
 
-// The asset fields' indexes in the order of their names, the order an object's keys are kept.
-struct NamedField {
-    std::string_view name;
-    std::size_t index;
-};
-const std::vector<NamedField>& FieldsByName() {
-    static const std::vector<NamedField> sorted = [] {
-        std::vector<NamedField> fields;
-        const auto all = hostlib::AssetFields();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            fields.push_back({all[i].name, i});
-        }
-        std::sort(fields.begin(), fields.end(),
-                  [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
-        return fields;
-    }();
-    return sorted;
-}
-
-void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
-    // The keys and the field names are both in name order: one walk over the two pairs each
-    // value with its field and finds the unknown keys.
-    const auto fields = hostlib::AssetFields();
-    std::vector<const json*> values(fields.size(), nullptr);
-    const std::vector<NamedField>& by_name = FieldsByName();
-    auto field = by_name.begin();
-    for (const auto& [key, value] : asset.get_ref<const json::object_t&>()) {
-        while (field != by_name.end() && field->name < key) {
-            ++field;
-        }
-        if (field != by_name.end() && field->name == key) {
-            values[field->index] = &value;
-        } else {
-            faults->Add(place, Quoted(key), "unknown key");
-        }
+void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
+               hostlib::AssetRow* row) {
+    // The unknown keys first, in name order (as a document keeps its keys), then the fields.
+    std::vector<std::string_view> unknown;
+    for (const auto& entry : asset.unknown) {
+        unknown.push_back(entry.first);
     }
+    std::sort(unknown.begin(), unknown.end());
+    for (const std::string_view key : unknown) {
+        faults->Add(place, Quoted(key), "unknown key");
+    }
+    const auto fields = hostlib::AssetFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (values[i] != nullptr) {
-            ReadValue(*values[i], fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
+        if (const json* value = asset.Find(i)) {
+            ReadValue(*value, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
         }
     }
 }
@@ -687,7 +777,7 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
     std::vector<std::pair<Place, std::string>> duplicates;
     DocumentBuilder* reading = nullptr;
     // The duplicate keys found so far, named by their asset when they lie in one.
-    const auto take_duplicates = [&](const json* asset, std::size_t index) {
+    const auto take_duplicates = [&](const AssetObject* asset, std::size_t index) {
         for (; duplicates_seen < reading->duplicates().size(); ++duplicates_seen) {
             const DocumentBuilder::KeyPlace& duplicate = reading->duplicates()[duplicates_seen];
             Place place;
@@ -698,14 +788,14 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
             duplicates.emplace_back(std::move(place), duplicate.key);
         }
     };
-    DocumentBuilder builder([&](std::size_t index, const json& asset) {
-        take_duplicates(&asset, index);
-        if (!asset.is_object()) {
-            asset_faults.AddValue(Place{index, {}}, {}, asset, "is not an object");
+    DocumentBuilder builder([&](std::size_t index, const AssetObject* asset, const json* other) {
+        take_duplicates(asset, index);
+        if (asset == nullptr) {
+            asset_faults.AddValue(Place{index, {}}, {}, *other, "is not an object");
             return true;
         }
         hostlib::AssetRow row;
-        ReadAsset(asset, AssetPlace(index, asset), &asset_faults, &row);
+        ReadAsset(*asset, AssetPlace(index, *asset), &asset_faults, &row);
         if (auto record = DisposalRecord(index, row)) {
             left.push_back(std::move(*record));
         }
