@@ -605,7 +605,9 @@ DbStatus DataSetImport::Add(const AssetRow& asset) {
                 kJetBadArgument, index() + ": \"" + std::string(fields[f].name) + "\": " + *reason);
         }
     }
-    sqlite3_stmt* stmt = s.insert_asset.Use();
+    // Every parameter is bound anew, and the texts stay until the row is stored.
+    sqlite3_stmt* stmt = s.insert_asset.get();
+    sqlite3_reset(stmt);
     sqlite3_bind_int64(stmt, 1, s.set_id);
     sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(s.assets));
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -624,7 +626,8 @@ DbStatus DataSetImport::Add(const AssetRow& asset) {
                                     ? static_cast<double>(static_cast<float>(*x))
                                     : *x);
         } else {
-            BindText(stmt, p, std::get<std::string>(v));
+            const std::string& text = std::get<std::string>(v);
+            sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         }
     }
     if (sqlite3_step(stmt) != SQLITE_DONE) {

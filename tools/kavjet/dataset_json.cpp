@@ -84,6 +84,8 @@ std::string ShowValue(const json& value) {
 struct Place {
     std::optional<std::size_t> asset;
     std::string asset_name;  // empty when the asset has no name text
+    // Or the asset's name as read, to be shortened only when a message names it.
+    const std::string* raw_name = nullptr;
 };
 
 // The asset fields' indexes in the order of their names.
@@ -150,7 +152,7 @@ Place AssetPlace(std::size_t index, const AssetObject& asset) {
     static const std::size_t kName = *FieldIndex("name", std::nullopt);
     Place place{index, {}};
     if (const json* name = asset.Find(kName); name != nullptr && name->is_string()) {
-        place.asset_name = platform::ShownText(name->get_ref<const std::string&>());
+        place.raw_name = &name->get_ref<const std::string&>();
     }
     return place;
 }
@@ -170,8 +172,10 @@ public:
         std::string line = source_ + ": ";
         if (place.asset) {
             line += "assets[" + std::to_string(*place.asset) + "]";
-            if (!place.asset_name.empty()) {
-                line += " (" + place.asset_name + ")";
+            const std::string name =
+                place.raw_name != nullptr ? platform::ShownText(*place.raw_name) : place.asset_name;
+            if (!name.empty()) {
+                line += " (" + name + ")";
             }
             line += ": ";
         }
