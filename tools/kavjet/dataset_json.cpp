@@ -788,6 +788,10 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
             if (duplicate.asset) {
                 place = asset != nullptr && *duplicate.asset == index ? AssetPlace(index, *asset)
                                                                       : Place{duplicate.asset, {}};
+                if (place.raw_name != nullptr) {  // kept past the asset: its name shown now
+                    place.asset_name = platform::ShownText(*place.raw_name);
+                    place.raw_name = nullptr;
+                }
             }
             duplicates.emplace_back(std::move(place), duplicate.key);
         }
