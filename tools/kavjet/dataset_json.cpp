@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -131,7 +132,7 @@ std::optional<std::size_t> FieldIndex(std::string_view name, std::optional<std::
 struct AssetObject {
     std::vector<json> values = std::vector<json>(hostlib::AssetFields().size());
     std::vector<char> given = std::vector<char>(hostlib::AssetFields().size(), 0);
-    std::vector<std::pair<std::string, json>> unknown;
+    json::object_t unknown;  // in name order, as a document keeps its keys
 
     void Clear() {
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -309,8 +310,8 @@ private:
         bool has_key = false;              // objects: slot (or field or unknown) is set
         std::size_t elements = 0;          // arrays: elements begun so far
         bool asset = false;                // an element of "assets", read into asset_
-        std::optional<std::size_t> field;  // asset: the field being read, else
-        std::size_t unknown = 0;           // the entry of asset_.unknown being read
+        std::optional<std::size_t> field;  // asset: the field being read, else slot is in
+                                           // asset_.unknown
     };
 
     std::string KeyOf(const Frame& frame) const {
@@ -319,7 +320,7 @@ private:
         }
         if (frame.asset) {
             return frame.field ? std::string(hostlib::AssetFields()[*frame.field].name)
-                               : asset_.unknown[frame.unknown].first;
+                               : frame.slot->first;
         }
         return frame.slot->first;
     }
@@ -333,14 +334,9 @@ private:
             again = asset_.given[*frame.field] != 0;
             asset_.given[*frame.field] = 1;
         } else {
-            const auto it =
-                std::find_if(asset_.unknown.begin(), asset_.unknown.end(),
-                             [&name](const auto& entry) { return entry.first == name; });
-            again = it != asset_.unknown.end();
-            frame.unknown = static_cast<std::size_t>(it - asset_.unknown.begin());
-            if (!again) {
-                asset_.unknown.emplace_back(std::move(name), nullptr);
-            }
+            bool fresh = false;
+            std::tie(frame.slot, fresh) = asset_.unknown.try_emplace(std::move(name));
+            again = !fresh;
         }
         if (again) {
             duplicates_.push_back({CurrentAsset(), KeyOf(frame)});
@@ -400,8 +396,7 @@ private:
         if (stack_.empty()) {
             root_ = std::move(value);
         } else if (const Frame& frame = stack_.back(); frame.asset) {
-            (frame.field ? asset_.values[*frame.field] : asset_.unknown[frame.unknown].second) =
-                std::move(value);
+            (frame.field ? asset_.values[*frame.field] : frame.slot->second) = std::move(value);
         } else if (frame.value.is_object()) {
             frame.slot->second = std::move(value);
         } else if (InAssets()) {
@@ -561,13 +556,8 @@ const std::string& QuotedFieldName(std::size_t index) {
 
 void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
                hostlib::AssetRow* row) {
-    // The unknown keys first, in name order (as a document keeps its keys), then the fields.
-    std::vector<std::string_view> unknown;
-    for (const auto& entry : asset.unknown) {
-        unknown.push_back(entry.first);
-    }
-    std::sort(unknown.begin(), unknown.end());
-    for (const std::string_view key : unknown) {
+    // The unknown keys first, in name order, then the fields.
+    for (const auto& [key, value] : asset.unknown) {
         faults->Add(place, Quoted(key), "unknown key");
     }
     const auto fields = hostlib::AssetFields();
