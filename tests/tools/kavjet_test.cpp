@@ -120,6 +120,9 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
         {"duplicate-asset-key",
          WithAssets(R"({}, {}, {"cost": 1, "name": "トラクター", "cost": 2})"),
          {"assets[2] (トラクター)", "\"cost\": duplicate key"}},
+        {"duplicate-key-then-asset",
+         WithAssets(R"({"cost": 1, "name": "トラクター", "cost": 2}, {"name": "コンバイン"})"),
+         {"assets[0] (トラクター): \"cost\": duplicate key"}},
         {"int-as-string",
          WithAssets(R"({"life_years": "7"})"),
          {"assets[0]", "\"life_years\": \"7\" is not an integer"}},
@@ -196,6 +199,13 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
          {"\"assets\"", "is not an array"}},
         {"asset-not-object", WithAssets(R"({}, 5)"), {"assets[1]: 5 is not an object"}},
         {"text-with-nul", WithAssets(R"({"name": "ab\u0000cd"})"), {"\"name\"", "NUL"}},
+        // Faults found after assets were stored as the file was read.
+        {"fault-after-good-assets",
+         WithAssets(R"({}, {"name": "トラクター"}, {"kind_no": 128})"),
+         {"assets[2]: \"kind_no\"", "signed 8-bit"}},
+        {"set-key-after-assets",
+         R"({"data_id": "K1", "assets": [{}, {}], "business_form": 40000})",
+         {"\"business_form\"", "signed 16-bit"}},
     };
     const std::string good = dir_.Write("good.json", R"({"data_id": "K9"})");
     for (const Case& c : cases) {
