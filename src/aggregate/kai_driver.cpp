@@ -9,6 +9,7 @@
 #include "aggregate/ledger_rules.h"
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
 #include "platform/text.h"
 #include "xmlout/kavhjn_g_xml.h"
 
@@ -481,7 +482,7 @@ int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho)
 }
 
 void CKavHjn_G_Kai::ShowMessage(std::string_view text, platform::MbStyle style) const {
-    platform::MessageBox(parent_wnd, text, kKavCaption, style);
+    platform::MessageBox(parent_wnd, text, hostlib::kCaption, style);
 }
 
 void CKavHjn_G_Kai::FieldDoesNotFit(const S_GENKA& genka, std::string_view field) {

@@ -231,6 +231,3 @@ void CKavHjn_G_Kai::SortLinesByKind(List<Record>& list) {
         }
     }
 }
-
-// The message box caption of the program.
-inline constexpr const char* kKavCaption = "法人税のヴァルド（減価償却）";

@@ -159,6 +159,11 @@ platform::BOOL CKavHjn_G_App::InitInstance() {
 int CKavHjn_G_App::RunStartSequence() {
     // This framework ties no dialog behaviour to the system version, so the original's
     // version setting for current systems has no counterpart here.
+    // The configuration, read once for the run: a KAVHJN_DB relative to the directory the
+    // program was started in keeps naming that file after the move to the program folder.
+    AnchorDatabaseVariable();
+    config_.emplace(hostlib::LoadProgramConfig(environment_->ProgramFolder()));
+    access_word_ = config_->config().access_word;
     CValueMgr* const values = CValueMgr::Instance();
     // The launching product's name, before the launch string is looked at.
     values->Set(kProductName, 0);
@@ -177,10 +182,7 @@ int CKavHjn_G_App::RunStartSequence() {
         return Stop(kResultFailed);
     }
     // Every later relative name is resolved in the program's own folder.
-    AnchorDatabaseVariable();
     platform::SetCurrentDirectory(environment_->ProgramFolder());
-    const hostlib::ProgramConfig config = hostlib::LoadProgramConfig(environment_->ProgramFolder());
-    access_word_ = config.access_word;
     // Memory, the host program, the start drive and the program level.
     if (!CheckMemory(environment_->AvailableMemory(), parent_wnd_)) {
         return Stop(kResultFailed);
@@ -196,7 +198,7 @@ int CKavHjn_G_App::RunStartSequence() {
     }
     g_jet_access = new (std::nothrow) CJetAccess();
     if (g_jet_access == nullptr) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     JET_VERSION version{};
@@ -207,7 +209,7 @@ int CKavHjn_G_App::RunStartSequence() {
     g_jet_access->MasterInit(kMaxDataCountFirst, kMaxDataCountSecond);
     // The management database: its path, its file, then opening it.
     const CUtyFile uty;
-    char db_path[kPathBufferSize] = {};
+    char db_path[platform::NativeBufferSize(kPathBufferSize)] = {};
     const int kind = (edition >= kCoopEdition || values->GetOSType() >= 3) ? 4 : 8;
     if (!uty.GetFilePath(kManagementDb, db_path, kPathBufferSize, kind)) {
         Message("管理DBファイルのパスが取得できませんでした。", true);
@@ -223,7 +225,7 @@ int CKavHjn_G_App::RunStartSequence() {
     }
     db_open_ = 1;
     if (!CreateAccountingObjects()) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     const auto check_file = [](const char* name) { return g_jet_access->CheckFile(name); };
@@ -233,7 +235,7 @@ int CKavHjn_G_App::RunStartSequence() {
     KavSel_InitClass(g_jet_access, g_conv);
     sema_file_.reset(new (std::nothrow) CSemaFile());
     if (!sema_file_) {
-        Message(kMsgNoMemory);
+        Message(kMsgNoMemoryCloseApps);
         return Stop(kResultFailed);
     }
     return 1;

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/environment.h"
+#include "hostlib/config.h"
 #include "hostlib/jet_access.h"
 #include "platform/named_marker.h"
 #include "platform/winapp.h"
@@ -92,6 +94,8 @@ private:
     platform::NamedMarker host_marker_;
 
     std::unique_ptr<Environment> environment_;
+    // The configuration read at start, installed for the libraries for the rest of the run.
+    std::optional<hostlib::ScopedProgramConfig> config_;
     std::string access_word_;
     // The semaphore object of the selection step: deleted when the selection is cancelled,
     // otherwise kept until the process ends.

@@ -1,5 +1,6 @@
 #include "app/startup_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ int Fail(platform::Hwnd owner, std::string_view text,
 
 constexpr const char* kMsgSharedMemory = "共有メモリ確保失敗。\nWindowsを再起動してください。";
 constexpr std::size_t kCurrentDirLimit = 255;  // characters the host-program check takes
-constexpr int kLevelPathSize = 517;
+constexpr std::size_t kLevelPathSize = 517;
 constexpr std::size_t kLevelValueSize = 16;
 
 }  // namespace
@@ -82,7 +83,7 @@ int CheckMemory(std::optional<std::uint64_t> available, platform::Hwnd owner) {
 
 int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd owner) {
     const char* name = edition >= kCoopEdition ? kCoopHostProgram : kHostProgram;
-    if (current_dir.size() <= kCurrentDirLimit) {
+    if (platform::Utf8Length(current_dir) <= kCurrentDirLimit) {
         if (std::FILE* file = std::fopen(platform::JoinPath(current_dir, name).c_str(), "rb")) {
             std::fclose(file);
             return 1;
@@ -93,7 +94,7 @@ int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd
 
 int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owner) {
     if (!kind) {
-        return Fail(owner, kMsgNoMemory);
+        return Fail(owner, kMsgNoMemoryCloseApps);
     }
     switch (*kind) {
         case platform::DriveKind::Removable:
@@ -108,36 +109,17 @@ int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owne
     return 1;
 }
 
-int AppendBackslash(char* path, int size, char separator) {
-    if (path == nullptr || path[0] == '\0' || size <= 0) {
-        return 0;
-    }
-    const std::size_t length = std::strlen(path);
-    const std::string_view text(path, length);
-    const bool ends_in_separator =
-        text.back() == separator &&
-        platform::SjisByteType(text, length - 1) != platform::SjisByte::Trail;
-    if (ends_in_separator) {
-        return 1;
-    }
-    // Room for one more byte and the NUL. (The original appended after a double-byte
-    // character's trail byte without looking; a full buffer is refused here too.)
-    if (length + 1 >= static_cast<std::size_t>(size)) {
-        return 0;
-    }
-    path[length] = separator;
-    path[length + 1] = '\0';
-    return 1;
-}
-
 int GetProgramLevel(const std::string& folder, const char* key, int required) {
-    char path[kLevelPathSize] = {};
+    // The folder, a separator and the file name must fit the 517-byte path buffer of the
+    // Windows program, measured as it holds them (CP932); the native buffer is sized to hold
+    // any such path.
     const std::size_t name_length = std::strlen(kLevelFile);
-    if (folder.size() >= sizeof path) {
+    if (!platform::FitsCp932Buffer(folder, kLevelPathSize - name_length - 1)) {
         return -1;
     }
-    std::memcpy(path, folder.data(), folder.size());
-    AppendBackslash(path, kLevelPathSize);
+    char path[platform::NativeBufferSize(kLevelPathSize)] = {};
+    std::memcpy(path, folder.data(), std::min(folder.size(), sizeof path - 1));
+    AppendBackslash(path, static_cast<int>(sizeof path));
     const std::size_t length = std::strlen(path);
     if (length + name_length >= sizeof path) {
         return -1;

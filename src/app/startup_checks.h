@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
+#include "hostlib/value_mgr.h"
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/system_info.h"
@@ -21,7 +23,9 @@
 
 namespace app {
 
-inline constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
+using hostlib::kCaption;
+using hostlib::kMsgNoMemoryCloseApps;
+inline constexpr int kCoopEdition = CValueMgr::kCoopEdition;
 
 inline constexpr int kLatestSystemYear = 2035;
 inline constexpr std::uint64_t kLeastFreeMemory = 5242880;  // 5 MiB
@@ -34,10 +38,7 @@ inline constexpr const char* kLevelFile = "ValdoDef.ini";
 inline constexpr const char* kLevelSection = "ProgramLevel";
 inline constexpr const char* kLevelKey = "VD19_G";
 inline constexpr int kRequiredProgramLevel = 1;
-inline constexpr int kCoopEdition = 10;
 
-inline constexpr const char* kMsgNoMemory =
-    "ﾒﾓﾘ不足です。同時に起動している他のｱﾌﾟﾘｹｰｼｮﾝを終了してください。";
 inline constexpr const char* kMsgAlreadyRunning = "２重起動はできません。";
 inline constexpr const char* kMsgHostRunning = "ヨルミナを終了させてから再起動してください。";
 
@@ -65,11 +66,10 @@ int CheckHostProgram(const std::string& current_dir, int edition, platform::Hwnd
 // an unknown kind (the query object could not be made) fails with the memory message.
 int CheckStartDrive(std::optional<platform::DriveKind> kind, platform::Hwnd owner);
 
-// Makes the folder path in the buffer of size bytes end in separator. A separator byte that is
-// the second byte of a double-byte Shift_JIS character (表 is 0x95 0x5C) is no separator.
-// Returns 1 when the path now ends in a separator; 0, path unchanged, when path is null or
-// empty, size is 0 or less, or there is no room for the separator.
-int AppendBackslash(char* path, int size, char separator = platform::kPathSeparator);
+// The level check's name for platform::AppendSeparator (the double-byte rule included).
+inline int AppendBackslash(char* path, int size, char separator = platform::kPathSeparator) {
+    return platform::AppendSeparator(path, size, separator);
+}
 
 // The level that ValdoDef.ini in folder gives for key (section ProgramLevel, default "1"),
 // compared with required: -1 file missing or value empty, 0 equal, 1 lower, 2 higher. The value

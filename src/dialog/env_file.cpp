@@ -1,6 +1,7 @@
 #include "dialog/env_file.h"
 
 #include "hostlib/uty_file.h"
+#include "hostlib/value_mgr.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -9,7 +10,7 @@
 namespace dialog {
 namespace {
 
-constexpr int kCoopEdition = 10;
+constexpr int kCoopEdition = CValueMgr::kCoopEdition;
 constexpr int kDocumentsFolder = 5;
 constexpr int kLibraryFolder = 2;
 constexpr int kFolderBuffer = 4096;  // a native path's limit

@@ -9,6 +9,7 @@
 #include "dialog/output_chooser.h"
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
 #include "hostlib/value_mgr.h"
 #include "hostlib/xml_edit.h"
 #include "platform/files.h"
@@ -20,8 +21,8 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
-constexpr const char* kMsgNoMemory = "ﾒﾓﾘが不足しています。";
+using hostlib::kCaption;
+using hostlib::kMsgNoMemory;
 
 // The refusal of a path whose file cannot be written there.
 std::string TargetRefusal(const platform::FileResult& target) {

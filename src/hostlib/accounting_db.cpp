@@ -543,29 +543,114 @@ DbStatus AccountingDb::LoadDataSet(std::string_view data_id, DataSetRow* out) co
     return SqlFailure(db_, "cannot read the data set");
 }
 
-DbStatus AccountingDb::ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
-                                     bool replace) {
+struct DataSetImport::State {
+    explicit State(AccountingDb& owner, sqlite3* connection)
+        : db(owner), raw(connection), tx(connection) {}
+    AccountingDb& db;
+    sqlite3* raw;
+    Transaction tx;
+    Statement insert_asset;
+    std::int64_t set_id = 0;  // the id the data set will take; its assets carry it at once
+    std::size_t assets = 0;
+    bool failed = false;
+};
+
+DataSetImport::DataSetImport(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DataSetImport::~DataSetImport() = default;
+
+std::size_t DataSetImport::size() const {
+    return state_->assets;
+}
+
+DbStatus AccountingDb::BeginImport(std::unique_ptr<DataSetImport>* out) {
+    auto state = std::make_unique<DataSetImport::State>(*this, db_);
+    if (!state->tx.ok()) {
+        return SqlFailure(db_, "cannot start the import");
+    }
+    // The assets are stored before their data set: they take the id the data set will get, one
+    // above any in use (by a data set or, in a database edited by hand, by a stray asset). The
+    // transaction holds the write lock, so no one else takes it meanwhile.
+    Statement next_id;
+    if (next_id.Prepare(db_,
+                        "SELECT MAX(COALESCE((SELECT MAX(id) FROM data_sets), 0),"
+                        " COALESCE((SELECT MAX(set_id) FROM assets), 0)) + 1") != SQLITE_OK ||
+        sqlite3_step(next_id.get()) != SQLITE_ROW) {
+        return SqlFailure(db_, "cannot start the import");
+    }
+    state->set_id = sqlite3_column_int64(next_id.get(), 0);
+    std::string placeholders = "?1, ?2";
+    for (std::size_t f = 0; f < AssetFields().size(); ++f) {
+        placeholders += ", ?" + std::to_string(f + 3);
+    }
+    if (state->insert_asset.Prepare(db_, "INSERT INTO assets(set_id, seq, " + AssetColumns("") +
+                                             ") VALUES(" + placeholders + ")") != SQLITE_OK) {
+        return SqlFailure(db_, "cannot store the assets");
+    }
+    out->reset(new DataSetImport(std::move(state)));
+    return {};
+}
+
+DbStatus DataSetImport::Add(const AssetRow& asset) {
+    State& s = *state_;
+    const auto index = [&s] { return "assets[" + std::to_string(s.assets) + "]"; };
+    const auto fields = AssetFields();
+    if (s.failed || asset.values.size() != fields.size()) {
+        s.failed = true;
+        return DbStatus::Fail(kJetBadArgument, index() + " does not hold one value per field");
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (auto reason = CheckFieldValue(fields[f], asset.values[f])) {
+            s.failed = true;
+            return DbStatus::Fail(
+                kJetBadArgument, index() + ": \"" + std::string(fields[f].name) + "\": " + *reason);
+        }
+    }
+    // Every parameter is bound anew, and the texts stay until the row is stored.
+    sqlite3_stmt* stmt = s.insert_asset.get();
+    sqlite3_reset(stmt);
+    sqlite3_bind_int64(stmt, 1, s.set_id);
+    sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(s.assets));
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const FieldValue& v = asset.values[f];
+        const int p = static_cast<int>(f) + 3;
+        if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            if (fields[f].type == FieldType::Float || fields[f].type == FieldType::Double) {
+                sqlite3_bind_double(stmt, p, static_cast<double>(*n));
+            } else {
+                sqlite3_bind_int64(stmt, p, *n);
+            }
+        } else if (const auto* x = std::get_if<double>(&v)) {
+            // A single-precision field keeps the value the record will hold.
+            sqlite3_bind_double(stmt, p,
+                                fields[f].type == FieldType::Float
+                                    ? static_cast<double>(static_cast<float>(*x))
+                                    : *x);
+        } else {
+            const std::string& text = std::get<std::string>(v);
+            sqlite3_bind_text(stmt, p, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        }
+    }
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        s.failed = true;
+        return SqlFailure(s.raw, ("cannot store " + index()).c_str());
+    }
+    ++s.assets;
+    return {};
+}
+
+DbStatus DataSetImport::Commit(const DataSetRow& row, bool replace) {
+    State& s = *state_;
     const std::string where = "data set " + platform::ShownText(row.data_id);
+    if (s.failed) {
+        return DbStatus::Fail(kJetBadArgument, where + ": an asset could not be stored");
+    }
+    s.failed = true;  // whatever happens below, this import is over
     if (DbStatus status = CheckDataSet(row); !status) {
         return DbStatus::Fail(status.code, where + ": " + status.description);
     }
-    const auto fields = AssetFields();
-    for (std::size_t i = 0; i < assets.size(); ++i) {
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (auto reason = CheckFieldValue(fields[f], assets[i].values[f])) {
-                return DbStatus::Fail(kJetBadArgument, where + ": assets[" + std::to_string(i) +
-                                                           "]: \"" + std::string(fields[f].name) +
-                                                           "\": " + *reason);
-            }
-        }
-    }
-    Transaction tx(db_);
-    if (!tx.ok()) {
-        return SqlFailure(db_, "cannot start the import");
-    }
     std::int64_t old_id = 0;
     {
-        sqlite3_stmt* stmt = statements_->set_id.Use();
+        sqlite3_stmt* stmt = s.db.statements_->set_id.Use();
         BindText(stmt, 1, row.data_id);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             old_id = sqlite3_column_int64(stmt, 0);
@@ -578,74 +663,54 @@ DbStatus AccountingDb::ImportDataSet(const DataSetRow& row, const std::vector<As
         }
         const std::string sql = "DELETE FROM assets WHERE set_id = " + std::to_string(old_id) +
                                 "; DELETE FROM data_sets WHERE id = " + std::to_string(old_id);
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return SqlFailure(db_, "cannot replace the data set");
+        if (sqlite3_exec(s.raw, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return SqlFailure(s.raw, "cannot replace the data set");
         }
     }
     Statement insert_set;
-    if (insert_set.Prepare(db_, "INSERT INTO data_sets(" + DataSetColumns() +
-                                    ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
-                                    " ?13, ?14, ?15, ?16, ?17, ?18, ?19)") != SQLITE_OK) {
-        return SqlFailure(db_, "cannot store the data set");
+    if (insert_set.Prepare(s.raw, "INSERT INTO data_sets(id, " + DataSetColumns() +
+                                      ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+                                      " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)") != SQLITE_OK) {
+        return SqlFailure(s.raw, "cannot store the data set");
     }
-    {
-        sqlite3_stmt* stmt = insert_set.get();
-        int p = 1;
-        BindText(stmt, p++, row.data_id);
-        BindText(stmt, p++, row.company_name);
-        sqlite3_bind_int64(stmt, p++, row.business_form);
-        sqlite3_bind_int64(stmt, p++, row.period_from);
-        sqlite3_bind_int64(stmt, p++, row.period_to);
-        sqlite3_bind_int64(stmt, p++, row.rounding_code);
-        for (const auto& name : row.kind_names) {
-            BindText(stmt, p++, name);
-        }
-        BindText(stmt, p++, row.member_code);
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            return SqlFailure(db_, "cannot store the data set");
-        }
+    sqlite3_stmt* stmt = insert_set.get();
+    int p = 1;
+    sqlite3_bind_int64(stmt, p++, s.set_id);
+    BindText(stmt, p++, row.data_id);
+    BindText(stmt, p++, row.company_name);
+    sqlite3_bind_int64(stmt, p++, row.business_form);
+    sqlite3_bind_int64(stmt, p++, row.period_from);
+    sqlite3_bind_int64(stmt, p++, row.period_to);
+    sqlite3_bind_int64(stmt, p++, row.rounding_code);
+    for (const auto& name : row.kind_names) {
+        BindText(stmt, p++, name);
     }
-    const std::int64_t set_id = sqlite3_last_insert_rowid(db_);
-    std::string placeholders = "?1, ?2";
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        placeholders += ", ?" + std::to_string(f + 3);
+    BindText(stmt, p++, row.member_code);
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        return SqlFailure(s.raw, "cannot store the data set");
     }
-    Statement insert_asset;
-    if (insert_asset.Prepare(db_, "INSERT INTO assets(set_id, seq, " + AssetColumns("") +
-                                      ") VALUES(" + placeholders + ")") != SQLITE_OK) {
-        return SqlFailure(db_, "cannot store the assets");
-    }
-    for (std::size_t i = 0; i < assets.size(); ++i) {
-        sqlite3_stmt* stmt = insert_asset.Use();
-        sqlite3_bind_int64(stmt, 1, set_id);
-        sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(i));
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            const FieldValue& v = assets[i].values[f];
-            const int p = static_cast<int>(f) + 3;
-            if (const auto* n = std::get_if<std::int64_t>(&v)) {
-                if (fields[f].type == FieldType::Float || fields[f].type == FieldType::Double) {
-                    sqlite3_bind_double(stmt, p, static_cast<double>(*n));
-                } else {
-                    sqlite3_bind_int64(stmt, p, *n);
-                }
-            } else if (const auto* x = std::get_if<double>(&v)) {
-                // A single-precision field keeps the value the record will hold.
-                sqlite3_bind_double(stmt, p,
-                                    fields[f].type == FieldType::Float
-                                        ? static_cast<double>(static_cast<float>(*x))
-                                        : *x);
-            } else {
-                BindText(stmt, p, std::get<std::string>(v));
-            }
-        }
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            return SqlFailure(db_, ("cannot store assets[" + std::to_string(i) + "]").c_str());
-        }
-    }
-    if (!tx.Commit()) {
-        return SqlFailure(db_, "cannot commit the import");
+    if (!s.tx.Commit()) {
+        return SqlFailure(s.raw, "cannot commit the import");
     }
     return {};
+}
+
+DbStatus AccountingDb::ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
+                                     bool replace) {
+    const std::string where = "data set " + platform::ShownText(row.data_id);
+    if (DbStatus status = CheckDataSet(row); !status) {
+        return DbStatus::Fail(status.code, where + ": " + status.description);
+    }
+    std::unique_ptr<DataSetImport> import;
+    if (DbStatus status = BeginImport(&import); !status) {
+        return status;
+    }
+    for (const AssetRow& asset : assets) {
+        if (DbStatus status = import->Add(asset); !status) {
+            return DbStatus::Fail(status.code, where + ": " + status.description);
+        }
+    }
+    return import->Commit(row, replace);
 }
 
 DbStatus AccountingDb::RemoveDataSet(std::string_view data_id) {

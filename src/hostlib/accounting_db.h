@@ -126,6 +126,36 @@ struct PackedAsset {
 inline constexpr std::int64_t kFirstSeq = std::numeric_limits<std::int64_t>::min();
 std::optional<std::int64_t> NextSeq(std::int64_t seq);
 
+class AccountingDb;
+
+// One data set stored while its assets arrive one by one (as a data-set file is read), so
+// that no asset need be held: Add stores each asset in turn, Commit stores the data set and
+// makes the whole visible. It is one transaction, begun by AccountingDb::BeginImport; an
+// import destroyed without a successful Commit leaves the database as it was. The database
+// outlives the import and serves nothing else meanwhile.
+class DataSetImport {
+public:
+    ~DataSetImport();
+    DataSetImport(const DataSetImport&) = delete;
+    DataSetImport& operator=(const DataSetImport&) = delete;
+
+    // Checks the asset's values and stores it as the next one; the description names the
+    // asset ("assets[I]") and the field. After a failure the import can only be abandoned.
+    DbStatus Add(const AssetRow& asset);
+    // Checks and stores the data set (kJetBadArgument when one of that key exists and replace
+    // is false; with replace, the old one and its assets go) and commits. The description
+    // names the data set.
+    DbStatus Commit(const DataSetRow& row, bool replace);
+    // The assets stored so far.
+    std::size_t size() const;
+
+private:
+    friend class AccountingDb;
+    struct State;
+    explicit DataSetImport(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
 class AccountingDb {
 public:
     enum class Mode { ReadOnly, ReadWrite };
@@ -159,6 +189,8 @@ public:
     // kJetBadArgument when the data set exists and replace is false (or a value is bad).
     DbStatus ImportDataSet(const DataSetRow& row, const std::vector<AssetRow>& assets,
                            bool replace);
+    // Begins an import whose assets are added one at a time (see DataSetImport).
+    DbStatus BeginImport(std::unique_ptr<DataSetImport>* out);
     // kJetNotFound when there is none.
     DbStatus RemoveDataSet(std::string_view data_id);
 
@@ -180,6 +212,7 @@ public:
     DbStatus ReadAsset(std::string_view data_id, std::int64_t row_id, PackedAsset* out) const;
 
 private:
+    friend class DataSetImport;
     struct Statements;
     explicit AccountingDb(sqlite3* db);
     DbStatus Prepare();

@@ -75,7 +75,9 @@ std::optional<std::string> CheckText(std::string_view utf8, std::size_t max_byte
     }
     const auto cp932 = platform::Utf8ToCp932(utf8);
     if (!cp932) {
-        return "the text is not representable in Shift_JIS (CP932)";
+        const auto found = platform::FindUnrepresentable(utf8);
+        return found ? platform::DescribeUnrepresentable(*found)
+                     : std::string("the text is not representable in Shift_JIS (CP932)");
     }
     if (cp932->size() > max_bytes) {
         return "the text is " + std::to_string(cp932->size()) + " bytes in Shift_JIS; at most " +

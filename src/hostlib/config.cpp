@@ -1,6 +1,7 @@
 #include "hostlib/config.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -33,16 +34,34 @@ int ParseEdition(const std::string& text, int fallback) {
 
 }  // namespace
 
+namespace {
+const ProgramConfig* g_installed = nullptr;  // by ScopedProgramConfig
+}  // namespace
+
+ScopedProgramConfig::ScopedProgramConfig(ProgramConfig config)
+    : config_(std::move(config)), previous_(g_installed) {
+    g_installed = &config_;
+}
+
+ScopedProgramConfig::~ScopedProgramConfig() {
+    g_installed = previous_;
+}
+
 ProgramConfig LoadProgramConfig() {
+    if (g_installed != nullptr) {
+        return *g_installed;
+    }
     return LoadProgramConfig(platform::ExecutableFolder());
 }
 
 ProgramConfig LoadProgramConfig(const std::string& program_folder) {
     ProgramConfig config;
     config.program_folder = program_folder;
-    const std::string ini = platform::JoinPath(program_folder, kConfigFileName);
+    // The file is read once, within the profiles' bound; a missing one gives every default.
+    const std::string ini =
+        platform::ReadProfileText(platform::JoinPath(program_folder, kConfigFileName)).value_or("");
     const auto read = [&](const char* section, const char* key, const char* fallback) {
-        return StripComment(platform::ReadProfileString(ini, section, key, fallback));
+        return StripComment(platform::ProfileLookup(ini, section, key, fallback));
     };
 
     // The configured path is relative to the program folder; one given in the environment is

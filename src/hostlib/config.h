@@ -21,8 +21,26 @@ struct ProgramConfig {
 };
 
 // Reads the configuration of the program folder (the running program's own folder unless
-// another is given).
+// another is given). Without a folder, the configuration a run has installed (below) is
+// answered instead when there is one.
 ProgramConfig LoadProgramConfig();
 ProgramConfig LoadProgramConfig(const std::string& program_folder);
+
+// The configuration a run has read, installed for the object's lifetime, so that the
+// libraries asking for the running program's configuration (the value manager, the database
+// path) do not read the file again. The one installed before comes back at the end.
+class ScopedProgramConfig {
+public:
+    explicit ScopedProgramConfig(ProgramConfig config);
+    ~ScopedProgramConfig();
+    ScopedProgramConfig(const ScopedProgramConfig&) = delete;
+    ScopedProgramConfig& operator=(const ScopedProgramConfig&) = delete;
+
+    const ProgramConfig& config() const { return config_; }
+
+private:
+    ProgramConfig config_;
+    const ProgramConfig* previous_;
+};
 
 }  // namespace hostlib

@@ -64,14 +64,10 @@ short CConv::KanjiCopy(unsigned char* dst, const unsigned char* src, short n) co
         return 0;
     }
     const char* text = reinterpret_cast<const char*>(src);
-    std::string_view part(text, strnlen(text, static_cast<std::size_t>(n)));
-    // Judged from the start of src: a last byte that begins a character whose second byte
-    // lies beyond the n bytes (or is missing) does not go along.
-    if (!part.empty() &&
-        platform::SjisByteType(part, part.size() - 1) == platform::SjisByte::Illegal &&
-        platform::IsSjisLeadByte(static_cast<unsigned char>(part.back()))) {
-        part.remove_suffix(1);
-    }
+    // Only the n bytes are looked at: a last byte that begins a character whose second byte
+    // lies beyond them (or is missing) does not go along.
+    const std::string_view part = platform::SjisWholeCharacters(
+        std::string_view(text, strnlen(text, static_cast<std::size_t>(n))));
     std::memcpy(dst, part.data(), part.size());
     dst[part.size()] = '\0';
     return static_cast<short>(part.size());
@@ -136,4 +132,6 @@ short CConv::Convert(const char* text, double* out, short /*flag*/) const {
     return 0;
 }
 
-short InitWinLibDLL() { return 0; }
+short InitWinLibDLL() {
+    return 0;
+}

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
 #include "hostlib/sema_file.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 
 namespace {
 
-constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
+using hostlib::kCaption;
 
 // The objects handed over by KavSel_InitClass: the library's one registration per process,
 // as the maker's library keeps it.

@@ -7,6 +7,7 @@
 
 #include "hostlib/config.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -18,20 +19,17 @@ int CopyOut(const std::string& path, char* buffer, int size) {
     return 1;
 }
 
-std::string WithSeparator(std::string path) {
-    if (!platform::EndsWithSeparator(path)) {
-        path.push_back(platform::kPathSeparator);
-    }
-    return path;
-}
-
 }  // namespace
 
 int CUtyFile::GetFilePath(int file_id, char* buffer, int size, int kind) const {
-    if (file_id != 1 || (kind != 4 && kind != 8)) {
+    if (file_id != 1 || (kind != 4 && kind != 8) || size <= 0) {
         return 0;
     }
-    return CopyOut(hostlib::LoadProgramConfig().database_path, buffer, size);
+    const std::string path = hostlib::LoadProgramConfig().database_path;
+    if (!platform::FitsCp932Buffer(path, static_cast<std::size_t>(size))) {
+        return 0;
+    }
+    return CopyOut(path, buffer, static_cast<int>(platform::NativeBufferSize(size)));
 }
 
 int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const {
@@ -39,31 +37,20 @@ int CUtyFile::GetSpecialFolderPath(int folder_id, char* buffer, int size) const 
         return 0;
     }
     const std::optional<std::string> folder = platform::DocumentsDirectory();
-    return folder ? CopyOut(WithSeparator(*folder), buffer, size) : 0;
+    return folder ? CopyOut(platform::JoinPath(*folder, ""), buffer, size) : 0;
 }
 
 int CUtyFile::GetSpFolderPath(int kind, char* buffer, int size) const {
     if (kind != 2) {
         return 0;
     }
-    return CopyOut(WithSeparator(platform::JoinPath(platform::AppDataDirectory(), "Vorlane")),
-                   buffer, size);
+    return CopyOut(
+        platform::JoinPath(platform::JoinPath(platform::AppDataDirectory(), "Vorlane"), ""), buffer,
+        size);
 }
 
 int CUtyFile::AddBackSlash(char* buffer, int size) const {
-    if (buffer == nullptr || size <= 0) {
-        return 0;
-    }
-    const std::size_t len = strnlen(buffer, static_cast<std::size_t>(size));
-    if (platform::EndsWithSeparator(std::string_view(buffer, len))) {
-        return 1;
-    }
-    if (len + 2 > static_cast<std::size_t>(size)) {
-        return 0;
-    }
-    buffer[len] = platform::kPathSeparator;
-    buffer[len + 1] = '\0';
-    return 1;
+    return platform::AppendSeparator(buffer, size);
 }
 
 int CUtyFile::CheckFolderExist(const char* folder) const {

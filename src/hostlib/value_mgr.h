@@ -8,6 +8,9 @@
 
 class CValueMgr {
 public:
+    // GetNo() of the cooperative edition (VA12.EXE).
+    static constexpr int kCoopEdition = 10;
+
     // The one value manager, made on first use (again after Release).
     static CValueMgr* Instance();
 
@@ -17,7 +20,7 @@ public:
 
     // The operating system's generation: 3 and above are the current systems (this one).
     int GetOSType() const;
-    // The edition number; 10 is the cooperative edition.
+    // The edition number; kCoopEdition is the cooperative edition.
     int GetNo() const { return edition_; }
 
     // Destroys the value manager.

@@ -14,23 +14,16 @@ namespace {
 
 constexpr std::size_t kMaxFileNameBytes = 255;  // what one name of a Linux folder may hold
 
-bool IsLeadByte(unsigned char c) {
-    return platform::IsSjisLeadByte(c);
-}
-bool IsTrailByte(unsigned char c) {
-    return c >= 0x40 && c <= 0xFC && c != 0x7F;
-}
-
 // The two-byte codes that code page 932 defines, asked of the conversion table once.
 const std::bitset<0x10000>& DefinedDoubleByteCodes() {
     static const auto table = [] {
         auto codes = std::make_unique<std::bitset<0x10000>>();
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead))) {
+            if (!platform::IsSjisLeadByte(static_cast<unsigned char>(lead))) {
                 continue;
             }
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!IsTrailByte(static_cast<unsigned char>(trail))) {
+                if (!platform::IsSjisTrailByte(static_cast<unsigned char>(trail))) {
                     continue;
                 }
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
@@ -73,10 +66,10 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
         if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
             k |= kNameOther;
         }
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(c))) {
             k |= kLead;
         }
-        if (c >= 0x40 && c <= 0xFC && c != 0x7F) {
+        if (platform::IsSjisTrailByte(static_cast<unsigned char>(c))) {
             k |= kTrail;
         }
         classes[c] = k;

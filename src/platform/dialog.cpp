@@ -29,26 +29,6 @@ bool IsButton(ControlKind kind) {
 
 }  // namespace
 
-std::size_t Utf8Length(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const Utf8Char ch = DecodeUtf8(text, pos);
-        pos += ch.length == 0 ? 1 : ch.length;
-        ++count;
-    }
-    return count;
-}
-
-std::string_view Utf8Prefix(std::string_view text, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
-        const Utf8Char ch = DecodeUtf8(text, pos);
-        pos += ch.length == 0 ? 1 : ch.length;
-    }
-    return text.substr(0, pos);
-}
-
 unsigned VirtualKey(DialogKey key) {
     switch (key) {
         case DialogKey::Enter:

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/winapp.h"
 #include "platform/window.h"
@@ -248,10 +249,5 @@ BOOL GetSaveFileName(OPENFILENAME* ofn);
 
 // The create prompt's text for path.
 std::string CreatePromptText(std::string_view path);
-
-// The number of UTF-8 characters in text (an invalid byte counts as one).
-std::size_t Utf8Length(std::string_view text);
-// The first n UTF-8 characters of text.
-std::string_view Utf8Prefix(std::string_view text, std::size_t n);
 
 }  // namespace platform

@@ -39,10 +39,6 @@ constexpr std::array<std::uint16_t, 0xE0 - 0xA1> kKana = {
 constexpr unsigned char kVoicedMark = 0xDE;      // ﾞ
 constexpr unsigned char kSemiVoicedMark = 0xDF;  // ﾟ
 
-bool IsTrailByte(unsigned char c) {
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
-
 // The composed form of a half-width katakana and the mark after it, or 0 when there is none.
 // In the full-width table the voiced form follows its plain form, the semi-voiced one comes
 // second (カ ガ, ハ バ パ); ヴ stands apart.
@@ -85,7 +81,7 @@ std::string FullWidthByTable(std::string_view cp932) {
     for (std::size_t i = 0; i < cp932.size(); ++i) {
         const auto c = static_cast<unsigned char>(cp932[i]);
         if (IsSjisLeadByte(c) && i + 1 < cp932.size() &&
-            IsTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
+            IsSjisTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
             out.append(cp932.substr(i, 2));
             ++i;
             continue;

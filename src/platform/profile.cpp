@@ -8,13 +8,8 @@ namespace platform {
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view default_value) {
-    ReadError error = ReadError::kNone;
-    const auto content = ReadWholeFile(path, kProfileMaxBytes, &error);
+    const std::optional<std::string> content = ReadProfileText(path);
     if (!content) {
-        if (error == ReadError::kTooLarge) {
-            WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
-                            "; its defaults are used");
-        }
         return ProfileLookup({}, section, key, default_value);
     }
     return ProfileLookup(*content, section, key, default_value);

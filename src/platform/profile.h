@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string ProfileLookup(std::string_view content, std::string_view section, st
                           std::string_view default_value);
 
 // Reads section/key from the file at path (default when the file cannot be read).
+// The text of the profile file within kProfileMaxBytes; nullopt when it is missing, cannot be
+// read or is larger (then standard error says so).
+std::optional<std::string> ReadProfileText(const std::string& path);
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view default_value);
 

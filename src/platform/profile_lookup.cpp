@@ -1,5 +1,7 @@
-// Profile text lookups, the same on every system.
+// Profile text lookups and the bounded read of a profile's text, the same on every system.
 #include "platform/profile.h"
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -74,6 +76,16 @@ std::string ProfileLookup(std::string_view content, std::string_view section, st
         }
     }
     return std::string(Trim(default_value));
+}
+
+std::optional<std::string> ReadProfileText(const std::string& path) {
+    ReadError error = ReadError::kNone;
+    std::optional<std::string> content = ReadWholeFile(path, kProfileMaxBytes, &error);
+    if (!content && error == ReadError::kTooLarge) {
+        WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
+                        "; its defaults are used");
+    }
+    return content;
 }
 
 }  // namespace platform

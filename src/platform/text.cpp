@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/text_os.h"
 
 #include <iconv.h>
 
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -136,6 +138,7 @@ private:
             return;  // another thread built it meanwhile
         }
         Iconv iconv_table("CP932", "UTF-8");
+        Iconv back("UTF-8", "CP932");
         for (std::uint32_t cp = block << 8; cp < (block + 1) << 8; ++cp) {
             char utf8[3];
             std::size_t n = 0;
@@ -149,7 +152,11 @@ private:
                 utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
                 utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
             }
-            const auto out = iconv_table.Run(std::string_view(utf8, n), {}, false);
+            const std::string_view character(utf8, n);
+            auto out = iconv_table.Run(character, {}, false);
+            if (out && back.Run(*out, {}, false) != character) {
+                out.reset();  // a one-way entry: the character would not come back
+            }
             std::uint16_t code = kNone;
             if (out && out->size() == 1) {
                 code = static_cast<unsigned char>((*out)[0]);
@@ -238,7 +245,23 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     if (fails) {
         return std::nullopt;
     }
-    return Convert(Direction::ToCp932, utf8, {}, false);
+    auto cp932 = Convert(Direction::ToCp932, utf8, {}, false);
+    if (cp932 && Convert(Direction::ToUtf8, *cp932, {}, false) != utf8) {
+        return std::nullopt;  // some character would not come back unchanged
+    }
+    return cp932;
+}
+
+// What CP932's one-way entry makes of the character, read back: 〜 gives ～. Empty when
+// the table has no entry for it or the entry gives ASCII.
+std::string text_os::OneWayLookAlike(std::string_view character) {
+    Iconv to("CP932", "UTF-8");
+    Iconv back("UTF-8", "CP932");
+    const auto cp932 = to.Run(character, {}, false);
+    if (!cp932 || IsAscii(*cp932)) {
+        return {};
+    }
+    return back.Run(*cp932, {}, false).value_or(std::string());
 }
 
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {

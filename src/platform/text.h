@@ -3,7 +3,9 @@
 //
 // Record fields, kind names and the interchange file are CP932; texts shown to the user are
 // UTF-8. Conversions use iconv's "CP932" table (0x5C is the backslash, not the yen sign) and
-// never replace an unrepresentable character: they fail instead.
+// never replace an unrepresentable character: they fail instead. A character counts as
+// representable only when it comes back unchanged from CP932: the table's one-way entries
+// (¥ to 0x5C, ‾ to 0x7E, 〜 to the code of ～, ...) would change the text silently.
 //
 // Errors: the conversions return std::nullopt when the input is not valid in its encoding
 // or a character has no counterpart in the other one.
@@ -20,6 +22,56 @@ namespace platform {
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+// Why Utf8ToCp932 refuses a text: its first character that CP932 cannot hold unchanged.
+struct Unrepresentable {
+    std::string character;   // the character (UTF-8); the offending bytes when not UTF-8
+    bool valid_utf8 = true;  // false: the text is not UTF-8 at that place
+    std::string suggestion;  // a CP932 character to write instead (¥ -> ￥); empty if none
+};
+// The first character of utf8 that Utf8ToCp932 refuses; nullopt when the text converts.
+std::optional<Unrepresentable> FindUnrepresentable(std::string_view utf8);
+// The reason as a message shows it: "“¥” (U+00A5) cannot be kept in Shift_JIS (CP932); use
+// the full-width “￥” instead" (the suggestion part only when there is one).
+std::string DescribeUnrepresentable(const Unrepresentable& found);
+
+// One UTF-8 character: its code point and its length in bytes; length 0 when the bytes at the
+// position are not a valid (shortest-form, non-surrogate) UTF-8 sequence or pos is at the end.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s, std::size_t pos);
+
+// The number of UTF-8 characters in text (an invalid byte counts as one).
+std::size_t Utf8Length(std::string_view text);
+// The first n UTF-8 characters of text.
+std::string_view Utf8Prefix(std::string_view text, std::size_t n);
+
+// The length of native (UTF-8) text as the Windows program holds it, in CP932 bytes: one for
+// ASCII and half-width katakana, two for every other character (also one that CP932 lacks,
+// which the Windows build could not take at all). Buffers of the Windows program are sized
+// in these bytes.
+std::size_t Cp932Length(std::string_view utf8);
+// The bytes a native buffer needs to hold any text that fits a CP932 buffer of cp932_bytes
+// (NUL included): a CP932 byte becomes at most three UTF-8 bytes (half-width katakana); and
+// whether native text fits a CP932 buffer of cp932_bytes, its NUL included. On Windows native
+// text is CP932 itself.
+#ifdef _WIN32
+constexpr std::size_t NativeBufferSize(std::size_t cp932_bytes) {
+    return cp932_bytes;
+}
+inline bool FitsCp932Buffer(std::string_view native, std::size_t cp932_bytes) {
+    return native.size() < cp932_bytes;
+}
+#else
+constexpr std::size_t NativeBufferSize(std::size_t cp932_bytes) {
+    return 3 * cp932_bytes;
+}
+inline bool FitsCp932Buffer(std::string_view utf8, std::size_t cp932_bytes) {
+    return Cp932Length(utf8) < cp932_bytes;
+}
+#endif
+
 // For display of record text that may be damaged: invalid bytes become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
 
@@ -33,6 +85,12 @@ std::string Utf8ToNative(std::string_view utf8);
 // True when the byte can begin a double-byte Shift_JIS character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// True when the byte can be the second byte of a double-byte Shift_JIS character (0x40-0xFC
+// but 0x7F).
+constexpr bool IsSjisTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
 
 // The role of one byte of a Shift_JIS string, judged by walking the string from its start
@@ -53,8 +111,14 @@ inline bool IsSjisTrailAt(std::string_view s, std::size_t pos) {
     return SjisByteType(s, pos) == SjisByte::Trail;
 }
 
-// The longest prefix of s of at most n bytes that does not split a double-byte character.
+// The longest prefix of s of at most n bytes that does not split a double-byte character
+// (judged from the start); s itself when it has at most n bytes.
 std::string_view SjisPrefix(std::string_view s, std::size_t n);
+
+// The bytes of a cut text up to its last whole character: a last byte that begins a
+// double-byte character (judged from the start) is left out, as its second byte lies beyond
+// the cut or is missing.
+std::string_view SjisWholeCharacters(std::string_view cut);
 
 // Fixed-width fields: a char array of N bytes holding at most N - 1 bytes and a NUL.
 

@@ -6,49 +6,6 @@
 
 namespace platform {
 
-Utf8Char DecodeUtf8(std::string_view s, std::size_t pos) {
-    if (pos >= s.size()) {
-        return {};
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        min = 0x10000;
-    } else {
-        return {};
-    }
-    if (s.size() - pos < length) {
-        return {};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return {};
-        }
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and values above U+10FFFF are not UTF-8.
-    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-        return {};
-    }
-    return {code, length};
-}
-
 void AppendJsonEscaped(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::size_t pos = 0;
@@ -353,7 +310,7 @@ std::string DialogAnswerWord(const DialogView& view, const DialogEvent& event) {
         case Kind::Key:
             return "key " + KeyWord(event.key, event.modifiers);
         case Kind::EditText:
-            return "edit " + event.text;
+            return event.text.empty() ? std::string("edit") : "edit " + event.text;
         case Kind::Click:
             for (const ControlView& control : view.controls) {
                 if (control.id == event.control_id && !control.verb.empty()) {

@@ -15,17 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace platform {
-
-// One UTF-8 character: its code point and its length in bytes; length 0 when the bytes at the
-// position are not a valid (shortest-form, non-surrogate) UTF-8 sequence or pos is at the end.
-struct Utf8Char {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
-Utf8Char DecodeUtf8(std::string_view s, std::size_t pos);
 
 // Appends s to out as the inside of a JSON string literal: '"' and '\\' escaped, every byte
 // below 0x20 as \u00XX (lower-case hex), valid UTF-8 unchanged, and each byte that is not

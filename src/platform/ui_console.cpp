@@ -195,6 +195,88 @@ char VerbKey(const ControlView& control) {
     return control.verb.empty() || control.kind == ControlKind::DefaultButton ? 0 : control.verb[0];
 }
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The mnemonic letter of a control text ("参照(&D)..." has D), upper case; 0 when none.
+char MnemonicLetter(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] != '&') {
+                return UpperAscii(text[i + 1]);
+            }
+            ++i;
+        }
+    }
+    return 0;
+}
+
+// The control a mnemonic letter reaches, as the dialog manager has it: a button's own letter
+// presses it; the letter of a static text or group box goes to the next control in tab order
+// that takes input. Only enabled controls with a verb count.
+const ControlView* MnemonicTarget(const DialogView& view, char letter) {
+    letter = UpperAscii(letter);
+    for (std::size_t i = 0; i < view.controls.size(); ++i) {
+        const ControlView& control = view.controls[i];
+        if (letter == 0 || MnemonicLetter(control.text) != letter || !control.enabled) {
+            continue;
+        }
+        if (control.kind == ControlKind::Static || control.kind == ControlKind::GroupBox) {
+            for (std::size_t j = i + 1; j < view.controls.size(); ++j) {
+                const ControlView& next = view.controls[j];
+                if (next.kind != ControlKind::Static && next.kind != ControlKind::GroupBox) {
+                    return next.enabled && !next.verb.empty() ? &next : nullptr;
+                }
+            }
+            return nullptr;
+        }
+        return control.verb.empty() ? nullptr : &control;
+    }
+    return nullptr;
+}
+
+// The mnemonic letter that reaches control, shown in the hint line; 0 when none.
+char MnemonicLetterFor(const DialogView& view, const ControlView& control) {
+    for (const ControlView& other : view.controls) {
+        const char letter = MnemonicLetter(other.text);
+        if (letter != 0 && MnemonicTarget(view, letter) == &control) {
+            return letter;
+        }
+    }
+    return 0;
+}
+
+// The control a typed character reaches: a verb's first letter, or a mnemonic letter (alone
+// or with Alt). nullptr when none.
+const ControlView* KeyTarget(const DialogView& view, const TerminalKey& key) {
+    if ((key.modifiers & kModAlt) == 0) {
+        for (const ControlView& control : view.controls) {
+            if (control.enabled && VerbKey(control) == key.key_char) {
+                return &control;
+            }
+        }
+    }
+    return MnemonicTarget(view, key.key_char);
+}
+
+// The button Enter presses now: the focused push button, else the enabled default button;
+// nullptr when Enter presses nothing.
+const ControlView* EnterTarget(const DialogView& view) {
+    const ControlView* fallback = nullptr;
+    for (const ControlView& control : view.controls) {
+        const bool button =
+            control.kind == ControlKind::Button || control.kind == ControlKind::DefaultButton;
+        if (button && control.enabled && control.id == view.focus_id) {
+            return &control;
+        }
+        if (control.kind == ControlKind::DefaultButton && control.enabled) {
+            fallback = &control;
+        }
+    }
+    return fallback;
+}
+
 }  // namespace
 
 std::string MnemonicFree(std::string_view text) {
@@ -223,6 +305,11 @@ std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes) {
             return key;
         }
         return std::nullopt;
+    }
+    if (bytes.size() == 2 && bytes[0] == '\x1b' && bytes[1] > ' ' && bytes[1] < 0x7F) {
+        key.key_char = bytes[1];  // Alt+letter, sent as ESC and the letter
+        key.modifiers = kModAlt;
+        return key;
     }
     if (bytes.size() < 3 || bytes[0] != '\x1b') {
         return std::nullopt;
@@ -312,6 +399,7 @@ void ConsoleUi::EndProgressLine() {
 }
 
 MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
+    const auto watch = WatchInterrupts(key_reader_ != nullptr);
     EndProgressLine();
 
     // Rows of the box: the text's lines after the icon mark, continuation lines indented.
@@ -348,7 +436,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
         answer = MbAnswer::No;
         while (true) {
             out_ << "はい(y) / いいえ(n): " << std::flush;
-            if (!std::getline(in_, typed)) {
+            if (!ReadLine(&typed)) {
                 out_ << '\n';
                 break;
             }
@@ -360,7 +448,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
         }
     } else {
         out_ << "Enter キーで閉じます: " << std::flush;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             out_ << '\n';
         }
     }
@@ -371,6 +459,7 @@ MbAnswer ConsoleUi::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
+    const auto watch = WatchInterrupts(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.caption << " ==\n";
     const std::size_t count = request.rows.size();
@@ -395,10 +484,16 @@ SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
     const bool has_preset = request.preset >= 0 && static_cast<std::size_t>(request.preset) < count;
     SelectAnswer answer;  // cancelled unless a row is chosen
     std::string typed;
-    while (true) {
+    if (count == 0) {
+        out_ << " 選択できるデータがありません。\nEnter キーで閉じます: " << std::flush;
+        if (!ReadLine(&typed)) {
+            out_ << '\n';
+        }
+    }
+    while (count > 0) {
         out_ << "番号またはデータIDを入力してください (c: 中止"
              << (has_preset ? ", Enter: *印" : "") << "): " << std::flush;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             out_ << '\n';
             break;
         }
@@ -430,6 +525,18 @@ SelectAnswer ConsoleUi::ShowSelect(const SelectRequest& request) {
     return answer;
 }
 
+bool ConsoleUi::ReadLine(std::string* line) {
+    if (!line_reader_) {
+        return static_cast<bool>(std::getline(in_, *line));
+    }
+    std::optional<std::string> read = line_reader_();
+    if (!read) {
+        return false;
+    }
+    *line = std::move(*read);
+    return true;
+}
+
 std::optional<TerminalKey> ConsoleUi::ReadDialogKey() {
     while (true) {
         if (key_reader_) {
@@ -440,7 +547,7 @@ std::optional<TerminalKey> ConsoleUi::ReadDialogKey() {
             return key;
         }
         std::string typed;
-        if (!std::getline(in_, typed)) {
+        if (!ReadLine(&typed)) {
             return std::nullopt;
         }
         if (std::optional<TerminalKey> key = LineKey(typed)) {
@@ -456,6 +563,9 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
         std::string line = " ";
         for (const ControlView* control : row) {
             const std::string text = MnemonicFree(control->text);
+            if (control->id == view.focus_id && control->id > 0) {
+                line += "*";
+            }
             switch (control->kind) {
                 case ControlKind::GroupBox:
                     line += "-- " + text + " --";
@@ -480,26 +590,38 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
         }
         out_ << line << '\n';
     }
+    const ControlView* enter = EnterTarget(view);
     std::string keys = "キー:";
     for (const ControlView& control : view.controls) {
         if (!control.enabled || control.verb.empty()) {
             continue;
         }
         const std::string text = MnemonicFree(control.text);
-        if (control.kind == ControlKind::Edit) {
-            keys += std::string(" ") + VerbKey(control) + "=出力先の編集";
-        } else if (control.kind == ControlKind::DefaultButton) {
-            keys += " Enter/F8=" + text;
-        } else if (control.id == 2) {
-            keys += std::string(" Esc/") + VerbKey(control) + "=" + text;
-        } else {
-            keys += std::string(" ") + VerbKey(control) + "=" + text;
+        std::string letters;
+        if (const char mnemonic = MnemonicLetterFor(view, control)) {
+            letters = std::string(1, mnemonic) + "/";
         }
+        if (control.kind == ControlKind::Edit) {
+            keys += " " + letters + VerbKey(control) + "=出力先の編集";
+        } else if (control.kind == ControlKind::DefaultButton) {
+            keys += std::string(" ") + (enter == &control ? "Enter/" : "") + "F8=" + text;
+        } else if (control.id == 2) {
+            keys += " " + letters + "Esc/" + VerbKey(control) + "=" + text;
+        } else {
+            keys += " " + letters + VerbKey(control) + "=" + text;
+        }
+    }
+    if (enter != nullptr && enter->kind != ControlKind::DefaultButton) {
+        keys += " Enter=" + MnemonicFree(enter->text);
+    }
+    if (view.focus_id > 0) {
+        keys += " (*=フォーカス)";
     }
     out_ << keys << "\n> " << std::flush;
 }
 
 DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
+    const auto watch = WatchInterrupts(key_reader_ != nullptr);
     EndProgressLine();
     DrawDialog(view);
     DialogEvent event;  // Close unless a key is read
@@ -510,13 +632,7 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
             event.modifiers = key->modifiers;
             break;
         }
-        const ControlView* chosen = nullptr;
-        for (const ControlView& control : view.controls) {
-            if (control.enabled && VerbKey(control) == key->key_char) {
-                chosen = &control;
-                break;
-            }
-        }
+        const ControlView* chosen = KeyTarget(view, *key);
         if (chosen == nullptr) {
             out_ << "そのキーは使えません: " << std::flush;
             continue;
@@ -526,18 +642,26 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
             event.kind = DialogEvent::Kind::Click;
             break;
         }
-        out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
-        std::string typed;
-        if (!std::getline(in_, typed)) {
+        std::optional<std::string> typed;
+        if (text_editor_) {
+            typed = text_editor_("出力先: ", chosen->text);
+        } else {
+            out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
+            std::string line;
+            if (ReadLine(&line)) {
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                typed = line.empty() ? chosen->text : line;
+            }
+        }
+        if (!typed) {
             out_ << '\n';
             event = {};
             break;
         }
-        if (!typed.empty() && typed.back() == '\r') {
-            typed.pop_back();
-        }
         event.kind = DialogEvent::Kind::EditText;
-        event.text = typed.empty() ? chosen->text : typed;
+        event.text = std::move(*typed);
         break;
     }
     if (event.kind == DialogEvent::Kind::Close && !key_reader_) {
@@ -550,6 +674,7 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
 }
 
 SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
+    const auto watch = WatchInterrupts(key_reader_ != nullptr);
     EndProgressLine();
     out_ << "== " << request.title << " ==\n";
     const std::string label = request.folder_label.empty() ? std::string("ファイルの場所")
@@ -564,7 +689,7 @@ SaveFileAnswer ConsoleUi::ShowSaveFile(const SaveFileRequest& request) {
     answer.filter_index = request.filter_index;
     out_ << "Enter: このファイル名で保存 / 別のパスを入力 / c: キャンセル\n> " << std::flush;
     std::string typed;
-    if (!std::getline(in_, typed)) {
+    if (!ReadLine(&typed)) {
         out_ << '\n';
     } else {
         const std::string word = Trimmed(typed);

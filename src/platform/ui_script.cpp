@@ -17,7 +17,9 @@ std::string AcceptedList(std::span<const AnswerVerb> accepted) {
             list += i + 1 == accepted.size() ? " or " : ", ";
         }
         list += verb.verb;
-        if (verb.takes_argument) {
+        if (verb.argument_optional) {
+            list += " [...]";
+        } else if (verb.takes_argument) {
             list += " ...";
         }
         ++i;
@@ -109,7 +111,8 @@ ScriptAnswer ScriptAnswers::Next(const Interaction& interaction,
     }
     ScriptAnswer answer = answers_[next_++];
     for (const AnswerVerb& verb : accepted) {
-        if (answer.verb == verb.verb && answer.argument.empty() != verb.takes_argument) {
+        if (answer.verb == verb.verb &&
+            (verb.argument_optional || answer.argument.empty() != verb.takes_argument)) {
             return answer;
         }
     }
@@ -190,7 +193,8 @@ DialogEvent ScriptUi::ShowDialog(const DialogView& view) {
     std::vector<AnswerVerb> accepted;
     for (const ControlView& control : view.controls) {
         if (!control.verb.empty()) {
-            accepted.push_back({control.verb, control.kind == ControlKind::Edit});
+            const bool edit = control.kind == ControlKind::Edit;
+            accepted.push_back({control.verb, edit, edit});
         }
     }
     accepted.push_back({"key", true});

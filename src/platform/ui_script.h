@@ -44,6 +44,7 @@ struct Interaction {
 struct AnswerVerb {
     std::string_view verb;
     bool takes_argument = false;
+    bool argument_optional = false;  // the verb alone is an answer too ("edit" clears the field)
 };
 
 // The answers of a script, handed out in order.

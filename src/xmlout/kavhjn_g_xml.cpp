@@ -8,6 +8,7 @@
 
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
+#include "hostlib/program_texts.h"
 #include "platform/files.h"
 #include "platform/fullwidth.h"
 #include "platform/text.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kCaption = "法人税のヴァルド（減価償却）";
-constexpr const char* kNoMemory = "ﾒﾓﾘが不足しています。";
+using hostlib::kCaption;
+using hostlib::kMsgNoMemory;
 constexpr const char* kKanriReadFailed = "管理ﾌｧｲﾙの読み込みに失敗しました。";
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n";
 constexpr const char* kSupportFile = "SUPPORT.INF";
@@ -74,7 +75,7 @@ int CKavHjn_G_XML::WriteXml(
     if (!kanri) {
         kanri.reset(new (std::nothrow) S_KANRI{});
         if (!kanri) {
-            ShowMessage(kNoMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
         const short read = g_jet_access != nullptr ? g_jet_access->ReadKanri(kanri.get())
@@ -89,7 +90,7 @@ int CKavHjn_G_XML::WriteXml(
         xml_edit = MakeXmlEdit();
         if (!xml_edit) {
             kanri.reset();
-            ShowMessage(kNoMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
     }
@@ -189,7 +190,7 @@ std::string CKavHjn_G_XML::GetSupportInfo(int m) {
     if (!support_text) {
         platform::GlobalBlock block(kSupportTextSize);
         if (!block || block.Lock() == nullptr) {
-            ShowMessage(kNoMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return {};  // the next call tries again
         }
         auto* bytes = static_cast<unsigned char*>(block.address());

@@ -60,7 +60,8 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
          MbIcon::Exclamation},
         {"network drive", 2024, 1ull << 30, DriveKind::Network, "LANﾄﾞﾗｲﾌﾞからは起動できません。",
          MbIcon::Exclamation},
-        {"no drive query", 2024, 1ull << 30, std::nullopt, app::kMsgNoMemory, MbIcon::Exclamation},
+        {"no drive query", 2024, 1ull << 30, std::nullopt, app::kMsgNoMemoryCloseApps,
+         MbIcon::Exclamation},
     };
     testing_support::PrivateRuntime runtime;
     const std::string start_dir = platform::CurrentDirectory();

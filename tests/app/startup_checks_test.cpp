@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/startup_checks.h"
+
+#include "platform/text.h"
 #include "support/fake_ui.h"
 #include "support/private_runtime.h"
 #include "support/temp_dir.h"
@@ -91,7 +93,7 @@ TEST(StartDrive, RemovableNetworkAndUnusableRefuse) {
         {"removable", DriveKind::Removable, "交換可能なﾒﾃﾞｨｱからは起動できません。"},
         {"network", DriveKind::Network, "LANﾄﾞﾗｲﾌﾞからは起動できません。"},
         {"unusable", DriveKind::Unusable, "起動ﾄﾞﾗｲﾌﾞが不正です。確認してください。"},
-        {"query object not made", std::nullopt, app::kMsgNoMemory},
+        {"query object not made", std::nullopt, app::kMsgNoMemoryCloseApps},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -149,6 +151,49 @@ TEST(HostProgram, FolderLongerThan255CharactersFails) {
     std::fclose(file);
     EXPECT_EQ(app::CheckHostProgram(folder, 1, kOwner), 0);
     EXPECT_EQ(ui->messages.size(), 1u);
+}
+
+// A folder of exactly n characters under dir: the temporary folder, then components of
+// kanji (at most 80 a component, within a file system's name limit), made on disk.
+std::string KanjiFolder(const TempDir& dir, std::size_t n) {
+    std::string folder = dir.path();
+    std::size_t length = platform::Utf8Length(folder);
+    while (length < n) {
+        folder += "/";
+        ++length;
+        for (int i = 0; i < 80 && length < n; ++i, ++length) {
+            folder += "農";
+        }
+    }
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The folder limits count as the Windows program counts: the current directory in
+// characters (at most 255), the level file's path in the CP932 bytes of its 517-byte buffer;
+// never in UTF-8 bytes (a kanji is three of them).
+TEST(FolderLimits, AreMeasuredInCharactersOrCp932Bytes) {
+    struct Case {
+        std::size_t characters;
+        int host_result;  // CheckHostProgram
+        int level;        // GetProgramLevel
+    } cases[] = {{90, 1, 0}, {255, 1, 0}, {256, 0, 0}, {252, 1, 0}, {300, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characters);
+        ScopedFakeUi ui;
+        TempDir dir;
+        const std::string folder = KanjiFolder(dir, c.characters);
+        ASSERT_EQ(platform::Utf8Length(folder), c.characters);
+        for (const char* name : {"DA12.EXE", "ValdoDef.ini"}) {
+            std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputs("[ProgramLevel]\nVD19_G=1\n", file);
+            std::fclose(file);
+        }
+        EXPECT_EQ(app::CheckHostProgram(folder, 1, kOwner), c.host_result);
+        EXPECT_EQ(app::GetProgramLevel(folder, "VD19_G", 1), c.level)
+            << platform::Cp932Length(folder) << " CP932 bytes";
+    }
 }
 
 TEST(AppendBackslash, SeparatorRulesForBothSeparators) {

@@ -247,6 +247,21 @@ TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
     EXPECT_LT(exported.find("備品0\""), exported.find("備品29"));
 }
 
+// A stray asset (its set_id names no data set, as after a hand edit) is not taken into the
+// next data set imported: that one gets an id of its own and exactly its own assets.
+TEST_F(DatabaseRunTest, AStrayAssetIsNotTakenIntoAnImportedDataSet) {
+    Sql(db_).Exec(
+        "INSERT INTO assets(set_id, seq, name) SELECT MAX(id) + 1, 0, '迷子' FROM data_sets;");
+    const std::string file =
+        dir_.Write("k9.json", R"({"data_id": "K9", "assets": [{"name": "新規"}]})");
+    int status = -1;
+    Kavjet({"import", db_, file}, &status);
+    EXPECT_EQ(status, 0);
+    const std::string exported = Kavjet({"export", db_, "K9"});
+    EXPECT_NE(exported.find("新規"), std::string::npos);
+    EXPECT_EQ(exported.find("迷子"), std::string::npos);
+}
+
 // A database in write-ahead-log mode: the read-only run and the tool's reading leave the
 // folder as it was (SQLite's read-only connections leave the log's files behind otherwise).
 TEST_F(DatabaseRunTest, ReadingADatabaseInWalModeLeavesTheFolderAsItWas) {

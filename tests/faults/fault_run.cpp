@@ -78,14 +78,7 @@ Child::~Child() {
     Kill();
 }
 
-Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& out_file, const std::string& err_file) {
-    // Everything the child needs is built before the fork.
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         environment.emplace_back(*e);
@@ -99,6 +92,18 @@ Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::
             environment.push_back(change);
         }
     }
+    return environment;
+}
+
+Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& out_file, const std::string& err_file) {
+    // Everything the child needs is built before the fork.
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    const std::vector<std::string> environment = ChildEnvironment(env);
     std::vector<char*> envp;
     for (const std::string& e : environment) {
         envp.push_back(const_cast<char*>(e.c_str()));

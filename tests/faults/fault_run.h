@@ -54,6 +54,9 @@ std::vector<std::string> StartFailureAnswers();
 // then the dialog is cancelled.
 std::vector<std::string> RefusedPathAnswers(const std::string& data_id = "K1");
 
+// The environment of this process with the changes ("NAME=value"; a "NAME" alone removes it).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env);
+
 // A started child: the host stand-in (or another program) with its output in files.
 class Child {
 public:

@@ -7,6 +7,7 @@
 #include "hostlib/uty_file.h"
 #include "hostlib/value_mgr.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -120,12 +121,60 @@ TEST(UtyFile, AddBackSlashAndDatabasePath) {
     }
 
     ScopedEnv db("KAVHJN_DB", "/data/accounting.db");
-    char path[260];
-    ASSERT_EQ(uty.GetFilePath(1, path, sizeof path, 4), 1);
+    char path[platform::NativeBufferSize(260)];
+    ASSERT_EQ(uty.GetFilePath(1, path, 260, 4), 1);
     EXPECT_STREQ(path, "/data/accounting.db");
-    EXPECT_EQ(uty.GetFilePath(1, path, sizeof path, 8), 1);
-    EXPECT_EQ(uty.GetFilePath(2, path, sizeof path, 4), 0);
+    EXPECT_EQ(uty.GetFilePath(1, path, 260, 8), 1);
+    EXPECT_EQ(uty.GetFilePath(2, path, 260, 4), 0);
     EXPECT_EQ(uty.GetFilePath(1, path, 10, 4), 0);
+}
+
+// The database path's limit is the 260-byte buffer as the Windows program holds the path
+// (CP932: two bytes a kanji, one a half-width katakana), not its UTF-8 bytes.
+TEST(UtyFile, DatabasePathLimitIsMeasuredInCp932Bytes) {
+    const CUtyFile uty;
+    const auto repeat = [](std::string_view piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += piece;
+        }
+        return out;
+    };
+    struct Case {
+        const char* id;
+        std::string path;
+        int result;
+    } cases[] = {
+        {"90-kanji", "/" + repeat("農", 90) + "/a.db", 1},      // 270 UTF-8 bytes, 186 CP932
+        {"259-cp932", "/" + repeat("農", 126) + "/ab.db", 1},   // 259 and the NUL: 260
+        {"260-cp932", "/" + repeat("農", 126) + "/abc.db", 0},  // one byte too many
+        {"katakana", "/" + repeat("ｶ", 250) + "/a.db", 1},      // 756 UTF-8 bytes, 256 CP932
+        {"ascii-259", "/" + std::string(258, 'a'), 1},
+        {"ascii-260", "/" + std::string(259, 'a'), 0},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv db("KAVHJN_DB", c.path);
+        char path[platform::NativeBufferSize(260)] = {};
+        EXPECT_EQ(uty.GetFilePath(1, path, 260, 4), c.result) << c.id;
+        EXPECT_EQ(std::string(path), c.result ? c.path : "") << c.id;
+    }
+}
+
+// A run's installed configuration is what the libraries see, without reading the file again;
+// the file is read again once it is gone.
+TEST(ProgramConfig, InstalledConfigurationIsAnsweredWhileItLives) {
+    ScopedEnv db("KAVHJN_DB", "/from/the/environment.db");
+    hostlib::ProgramConfig installed;
+    installed.database_path = "/installed/accounting.db";
+    installed.edition = 10;
+    {
+        const hostlib::ScopedProgramConfig scope(installed);
+        EXPECT_EQ(hostlib::LoadProgramConfig().database_path, "/installed/accounting.db");
+        char path[platform::NativeBufferSize(260)];
+        ASSERT_EQ(CUtyFile().GetFilePath(1, path, 260, 4), 1);
+        EXPECT_STREQ(path, "/installed/accounting.db");
+    }
+    EXPECT_EQ(hostlib::LoadProgramConfig().database_path, "/from/the/environment.db");
 }
 
 }  // namespace

@@ -365,6 +365,22 @@ TEST(ScriptDialog, AnswersBecomeEventsAndTranscriptLines) {
               "\"answer\":\"save /x.xml\"}");
 }
 
+// "edit" alone answers an empty text: the field is cleared.
+TEST(ScriptDialog, EditAloneClearsTheField) {
+    testing_support::TempDir dir;
+    const std::string transcript = dir.File("t");
+    platform::ScriptUi ui(platform::ScriptAnswers("edit\nedit \n"),
+                          platform::Transcript::Open(transcript));
+    for (int i = 0; i < 2; ++i) {
+        const DialogEvent e = ui.ShowDialog(SmallView());
+        EXPECT_EQ(e.kind, Kind::EditText);
+        EXPECT_EQ(e.control_id, kEdit);
+        EXPECT_EQ(e.text, "");
+    }
+    EXPECT_NE(platform::ReadFile(transcript).value_or("").find("\"answer\":\"edit\"}"),
+              std::string::npos);
+}
+
 TEST(ScriptDialog, WrongAnswersNameTheDialog) {
     struct Case {
         const char* script;
@@ -372,7 +388,8 @@ TEST(ScriptDialog, WrongAnswersNameTheDialog) {
         const char* in_error;
     };
     const Case cases[] = {
-        {"ok\n", true, "expected edit ..., execute, cancel or key ..."},
+        {"ok\n", true, "expected edit [...], execute, cancel or key ..."},
+        {"edit\n", false, "disabled control"},
         {"key F13\n", true, "names no key"},
         {"key super+F8\n", true, "names no key"},
         {"edit /x.xml\n", false, "disabled control"},
@@ -490,6 +507,19 @@ TEST(ConsoleDialog, KeyReaderOnATerminal) {
     EXPECT_EQ(event.text, "/typed.xml");
     EXPECT_NE(out.str().find("そのキーは使えません"), std::string::npos);  // x first
     EXPECT_EQ(ui.ShowDialog(SmallView()).kind, Kind::Close);
+}
+
+// An empty data-set list says there is nothing to choose and cancels.
+TEST(ConsoleSelect, EmptyListSaysThereIsNothingToChoose) {
+    std::istringstream in("1\n");
+    std::ostringstream out;
+    platform::ConsoleUi ui(in, out, false);
+    platform::SelectRequest request;
+    request.caption = "データ選択";
+    const platform::SelectAnswer answer = ui.ShowSelect(request);
+    EXPECT_EQ(answer.kind, platform::SelectAnswer::Kind::Cancelled);
+    EXPECT_NE(out.str().find("選択できるデータがありません。"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("番号"), std::string::npos) << out.str();
 }
 
 TEST(ConsoleSaveFile, ProposalAcceptedChangedOrCancelled) {

@@ -26,6 +26,52 @@ TEST(Cp932, RefusesInsteadOfReplacing) {
     EXPECT_EQ(Cp932ToUtf8Lossy("a\x81"), "a\xEF\xBF\xBD");  // display form
 }
 
+// CP932's one-way entries would change the text: ¥ would reach the file as a backslash,
+// 〜 as ～. Such characters are refused and named, with what to write instead.
+TEST(Cp932, RefusesCharactersThatWouldNotComeBack) {
+    struct Case {
+        const char* text;
+        const char* character;  // the first one refused
+        const char* suggestion;
+    } cases[] = {
+        {"¥100ショップ", "¥", "￥"}, {"a‾b", "‾", "￣"},
+        {"〜", "〜", "～"},          {"−5", "−", "－"},
+        {"ab¢", "¢", "￠"},          {"OK ￥ then ¥", "¥", "￥"},
+        {"café", "é", ""},           {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Utf8ToCp932(c.text).has_value()) << c.text;
+        const auto found = FindUnrepresentable(c.text);
+        ASSERT_TRUE(found.has_value()) << c.text;
+        EXPECT_EQ(found->character, c.character) << c.text;
+        EXPECT_EQ(found->suggestion, c.suggestion) << c.text;
+    }
+    EXPECT_EQ(DescribeUnrepresentable(*FindUnrepresentable("¥1")),
+              "“¥” (U+00A5) cannot be kept in Shift_JIS (CP932); use the full-width “￥” instead");
+    EXPECT_EQ(DescribeUnrepresentable(*FindUnrepresentable("a\xFF")),
+              "the byte 0xFF is not UTF-8 text");
+    EXPECT_FALSE(FindUnrepresentable("￥100 ～ ＼ \\ ~ 表").has_value());
+}
+
+// Every character of the Basic Multilingual Plane that converts comes back unchanged.
+TEST(Cp932, EveryAcceptedCharacterRoundTrips) {
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            continue;
+        }
+        std::string utf8;
+        if (cp < 0x800) {
+            utf8 = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+        } else {
+            utf8 = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (cp & 0x3F))};
+        }
+        if (const auto cp932 = Utf8ToCp932(utf8)) {
+            ASSERT_EQ(Cp932ToUtf8(*cp932), utf8) << "U+" << std::hex << static_cast<unsigned>(cp);
+        }
+    }
+}
+
 TEST(SjisByteType, JudgesEachByteFromTheStart) {
     // "表" is 0x95 0x5C: its second byte looks like a backslash.
     const std::string s = std::string("a\x95\x5C") + "\x81\x40" + "b";
@@ -54,6 +100,23 @@ TEST(SjisPrefix, NeverSplitsACharacter) {
     EXPECT_EQ(SjisPrefix(s, 4), "ab\x95\x5C");
     EXPECT_EQ(SjisPrefix(s, 10), s);
     EXPECT_EQ(SjisPrefix(s, 0), "");
+}
+
+TEST(SjisWholeCharacters, DropsOnlyALeadByteLeftWithoutItsSecondByte) {
+    struct Case {
+        std::string cut;
+        std::string kept;
+    } cases[] = {
+        {"ab\x95", "ab"},              // 表 cut after its first byte
+        {"ab\x95\x5C", "ab\x95\x5C"},  // 表 whole: its 0x5C is no lead byte
+        {"\x81\x81", "\x81\x81"},      // the second 0x81 is a trail byte
+        {"\x81\x81\x81", "\x81\x81"},  // judged from the start
+        {"a\xB6", "a\xB6"},            // half-width ｶ is one byte
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SjisWholeCharacters(c.cut), c.kept);
+    }
 }
 
 TEST(Fields, SetFieldRefusesWhatDoesNotFit) {

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include "platform/files.h"
 
 #include <cstdlib>
@@ -57,6 +58,18 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 
 std::string SourcePath(const std::string& relative) {
     return std::string(KAV_SOURCE_DIR) + "/" + relative;
+}
+
+std::vector<std::string> GoldenFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(SourcePath("tests/xmlout/golden"))) {
+        if (entry.path().extension() == ".xml") {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,5 +25,7 @@ private:
 
 // The path of a file of the source tree, given relative to its top.
 std::string SourcePath(const std::string& relative);
+// Every golden interchange file of the source tree (tests/xmlout/golden/*.xml), in name order.
+std::vector<std::string> GoldenFiles();
 
 }  // namespace testing_support

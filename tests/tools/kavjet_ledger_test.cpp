@@ -92,6 +92,13 @@ TEST_F(KavjetLedgerTest, ImpossibleDisposalAndPeriodAreRefused) {
          R"({"data_id": "K2", "period_from": 20240401, "period_to": 20230331})",
          "\"period_to\": 20230331 is before \"period_from\" 20240401; a period cannot end before "
          "it begins"},
+        // The period may come after the assets: they are judged against it all the same.
+        {"period after the assets",
+         R"({"data_id": "K2", "assets": [{"name": "机", "method": 3}, )" +
+             LeftAsset("色彩選別機", "20240401") +
+             R"(], "period_from": 20231001, "period_to": 20240331})",
+         "assets[1] (色彩選別機): \"disposal_date\": 20240401 is after the period's last day "
+         "20240331"},
         // A calendar-date fault is the field check's, as before.
         {"no calendar date", SixMonths(LeftAsset("乾燥機", "20240231")),
          "assets[0] (乾燥機): \"disposal_date\": 20240231 is neither 0 nor a calendar date "

@@ -120,6 +120,9 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
         {"duplicate-asset-key",
          WithAssets(R"({}, {}, {"cost": 1, "name": "トラクター", "cost": 2})"),
          {"assets[2] (トラクター)", "\"cost\": duplicate key"}},
+        {"duplicate-key-then-asset",
+         WithAssets(R"({"cost": 1, "name": "トラクター", "cost": 2}, {"name": "コンバイン"})"),
+         {"assets[0] (トラクター): \"cost\": duplicate key"}},
         {"int-as-string",
          WithAssets(R"({"life_years": "7"})"),
          {"assets[0]", "\"life_years\": \"7\" is not an integer"}},
@@ -196,6 +199,13 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
          {"\"assets\"", "is not an array"}},
         {"asset-not-object", WithAssets(R"({}, 5)"), {"assets[1]: 5 is not an object"}},
         {"text-with-nul", WithAssets(R"({"name": "ab\u0000cd"})"), {"\"name\"", "NUL"}},
+        // Faults found after assets were stored as the file was read.
+        {"fault-after-good-assets",
+         WithAssets(R"({}, {"name": "トラクター"}, {"kind_no": 128})"),
+         {"assets[2]: \"kind_no\"", "signed 8-bit"}},
+        {"set-key-after-assets",
+         R"({"data_id": "K1", "assets": [{}, {}], "business_form": 40000})",
+         {"\"business_form\"", "signed 16-bit"}},
     };
     const std::string good = dir_.Write("good.json", R"({"data_id": "K9"})");
     for (const Case& c : cases) {
@@ -530,6 +540,23 @@ TEST_F(KavjetProgramTest, CreateImportListExportRemove) {
     r = Run("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("kavjet import DB [--replace] FILE..."));
+}
+
+// A text that Shift_JIS would change (CP932 turns ¥ into a backslash, ‾ into a tilde) is
+// refused: the message names the character and the full-width form to write instead.
+TEST_F(KavjetProgramTest, TextThatShiftJisWouldChangeIsRefused) {
+    ASSERT_EQ(Run("create a.db").status, 0);
+    dir_.Write("yen.json", R"({"data_id": "K1", "company_name": "¥100ショップ"})");
+    dir_.Write("overline.json", WithAssets(R"({"name": "棚‾A"})"));
+    dir_.Write("full.json", R"({"data_id": "K3", "company_name": "￥100ショップ"})");
+    const CommandResult r = Run("import a.db yen.json overline.json full.json");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "imported K3 (￥100ショップ): 0 assets\n");
+    EXPECT_EQ(r.err,
+              "kavjet: yen.json: \"company_name\": “¥” (U+00A5) cannot be kept in Shift_JIS "
+              "(CP932); use the full-width “￥” instead\n"
+              "kavjet: overline.json: assets[0] (棚‾A): \"name\": “‾” (U+203E) cannot be kept "
+              "in Shift_JIS (CP932); use the full-width “￣” instead\n");
 }
 
 // Every delivered sample data set imports and comes back out unchanged.

@@ -124,31 +124,45 @@ int Import(Session& s, const Arguments& args) {
     int status = kExitOk;
     for (std::size_t i = 1; i < args.plain.size(); ++i) {
         const std::string& path = args.plain[i];
-        ParseResult parsed = ReadDataSetFile(path);
+        // The assets are stored as the file is read, in the import's one transaction; a file
+        // with a fault, or a data set already there, leaves nothing (the import is dropped).
+        std::unique_ptr<hostlib::DataSetImport> import;
+        if (const DbStatus begun = db->BeginImport(&import); !begun.ok()) {
+            s.Report(Shown(path) + ": " + begun.description);
+            status = kExitFailed;
+            continue;
+        }
+        DbStatus stored;
+        const ParseResult parsed = ReadDataSetFile(path, [&](const hostlib::AssetRow& asset) {
+            stored = import->Add(asset);
+            return stored.ok();
+        });
         if (!parsed.ok()) {
             for (const std::string& line : parsed.errors) {
                 s.Report(line);
             }
+            if (!stored.ok()) {
+                s.Report(Shown(path) + ": " + stored.description);
+            }
             status = kExitFailed;
             continue;
         }
-        const DataSetFile& file = *parsed.file;
+        const hostlib::DataSetRow& set = parsed.file->data_set;
         hostlib::DataSetRow existing;
-        if (!args.replace && db->LoadDataSet(file.data_set.data_id, &existing).ok()) {
-            s.Report(Shown(path) + ": data set " + platform::ShownText(file.data_set.data_id) +
+        if (!args.replace && db->LoadDataSet(set.data_id, &existing).ok()) {
+            s.Report(Shown(path) + ": data set " + platform::ShownText(set.data_id) +
                      " is already in the database; --replace replaces it");
             status = kExitFailed;
             continue;
         }
-        const DbStatus imported = db->ImportDataSet(file.data_set, file.assets, args.replace);
-        if (!imported.ok()) {
+        if (const DbStatus imported = import->Commit(set, args.replace); !imported.ok()) {
             s.Report(Shown(path) + ": " + imported.description);
             status = kExitFailed;
             continue;
         }
-        s.out() << "imported " << file.data_set.data_id << " ("
-                << Printable(file.data_set.company_name) << "): " << file.assets.size()
-                << (file.assets.size() == 1 ? " asset\n" : " assets\n");
+        const std::size_t count = import->size();
+        s.out() << "imported " << set.data_id << " (" << Printable(set.company_name)
+                << "): " << count << (count == 1 ? " asset\n" : " assets\n");
     }
     return status;
 }

@@ -1,17 +1,17 @@
 #include "kavjet/dataset_json.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -85,15 +85,75 @@ std::string ShowValue(const json& value) {
 struct Place {
     std::optional<std::size_t> asset;
     std::string asset_name;  // empty when the asset has no name text
+    // Or the asset's name as read, to be shortened only when a message names it.
+    const std::string* raw_name = nullptr;
 };
 
-Place AssetPlace(std::size_t index, const json& asset) {
-    Place place{index, {}};
-    if (asset.is_object()) {
-        const auto name = asset.find("name");
-        if (name != asset.end() && name->is_string()) {
-            place.asset_name = platform::ShownText(name->get_ref<const std::string&>());
+// The asset fields' indexes in the order of their names.
+struct NamedField {
+    std::string_view name;
+    std::size_t index;
+};
+const std::vector<NamedField>& FieldsByName() {
+    static const std::vector<NamedField> sorted = [] {
+        std::vector<NamedField> fields;
+        const auto all = hostlib::AssetFields();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            fields.push_back({all[i].name, i});
         }
+        std::sort(fields.begin(), fields.end(),
+                  [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
+        return fields;
+    }();
+    return sorted;
+}
+
+// The index of the asset field of that name, or nullopt. The field after `previous` is tried
+// first: files list an asset's keys in field order.
+std::optional<std::size_t> FieldIndex(std::string_view name, std::optional<std::size_t> previous) {
+    const auto fields = hostlib::AssetFields();
+    const std::size_t next = previous ? *previous + 1 : 0;
+    if (next < fields.size() && fields[next].name == name) {
+        return next;
+    }
+    const std::vector<NamedField>& by_name = FieldsByName();
+    const auto it = std::lower_bound(
+        by_name.begin(), by_name.end(), name,
+        [](const NamedField& field, std::string_view key) { return field.name < key; });
+    if (it != by_name.end() && it->name == name) {
+        return it->index;
+    }
+    return std::nullopt;
+}
+
+// One object of the "assets" array as the parser read it, without building a document of it:
+// the value of each field given, by field index, and the keys that name no field with their
+// values. A key given twice keeps its last value, as in a JSON document.
+struct AssetObject {
+    std::vector<json> values = std::vector<json>(hostlib::AssetFields().size());
+    std::vector<char> given = std::vector<char>(hostlib::AssetFields().size(), 0);
+    json::object_t unknown;  // in name order, as a document keeps its keys
+
+    void Clear() {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (given[i] != 0) {
+                values[i] = nullptr;
+                given[i] = 0;
+            }
+        }
+        unknown.clear();
+    }
+    // The field's value, or null when not given.
+    const json* Find(std::size_t field) const {
+        return given[field] != 0 ? &values[field] : nullptr;
+    }
+};
+
+Place AssetPlace(std::size_t index, const AssetObject& asset) {
+    static const std::size_t kName = *FieldIndex("name", std::nullopt);
+    Place place{index, {}};
+    if (const json* name = asset.Find(kName); name != nullptr && name->is_string()) {
+        place.raw_name = &name->get_ref<const std::string&>();
     }
     return place;
 }
@@ -113,8 +173,10 @@ public:
         std::string line = source_ + ": ";
         if (place.asset) {
             line += "assets[" + std::to_string(*place.asset) + "]";
-            if (!place.asset_name.empty()) {
-                line += " (" + place.asset_name + ")";
+            const std::string name =
+                place.raw_name != nullptr ? platform::ShownText(*place.raw_name) : place.asset_name;
+            if (!name.empty()) {
+                line += " (" + name + ")";
             }
             line += ": ";
         }
@@ -160,8 +222,9 @@ std::string Quoted(std::string_view key) {
 
 // Builds the document from the parser's events, except the elements of the top-level "assets"
 // array: each is handed to on_asset as soon as it is complete and not kept, so reading costs
-// one asset's document at a time and stays linear in the number of assets. On the way it
-// gathers the keys given twice in one object (the document keeps the last one), refuses deep
+// one asset at a time and stays linear in the number of assets; an element that is an object
+// is read into an AssetObject, not a document (a key is looked up once, nothing is sorted). On the
+// way it gathers the keys given twice in one object (the document keeps the last one), refuses deep
 // nesting, and knows where it stands, so that faults found while parsing name the asset (by
 // index, inside "assets") and the key.
 class DocumentBuilder : public json::json_sax_t {
@@ -177,7 +240,10 @@ public:
         std::string key;
     };
 
-    using AssetSink = std::function<void(std::size_t index, const json& asset)>;
+    // Receives an element of "assets": the object read, or else the other value. Returns false
+    // to stop the parse.
+    using AssetSink =
+        std::function<bool(std::size_t index, const AssetObject* object, const json* other)>;
 
     explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
 
@@ -193,6 +259,9 @@ public:
     bool start_array(std::size_t) override { return Open(json::array()); }
     bool key(string_t& name) override {
         Frame& frame = stack_.back();
+        if (frame.asset) {
+            return AssetKey(frame, std::move(name));
+        }
         // The value's place is made now; a key given again keeps its place, the value is
         // replaced.
         auto [slot, fresh] = frame.value.get_ref<json::object_t&>().try_emplace(std::move(name));
@@ -237,12 +306,43 @@ public:
 private:
     struct Frame {
         json value;
-        json::object_t::iterator slot{};  // objects: the place of the value being read
-        bool has_key = false;             // objects: slot is set
-        std::size_t elements = 0;         // arrays: elements begun so far
+        json::object_t::iterator slot{};   // objects: the place of the value being read
+        bool has_key = false;              // objects: slot (or field or unknown) is set
+        std::size_t elements = 0;          // arrays: elements begun so far
+        bool asset = false;                // an element of "assets", read into asset_
+        std::optional<std::size_t> field;  // asset: the field being read, else slot is in
+                                           // asset_.unknown
     };
 
-    static std::string KeyOf(const Frame& frame) { return frame.has_key ? frame.slot->first : ""; }
+    std::string KeyOf(const Frame& frame) const {
+        if (!frame.has_key) {
+            return "";
+        }
+        if (frame.asset) {
+            return frame.field ? std::string(hostlib::AssetFields()[*frame.field].name)
+                               : frame.slot->first;
+        }
+        return frame.slot->first;
+    }
+
+    // A key of an asset: its field, or an unknown key kept with its name.
+    bool AssetKey(Frame& frame, std::string&& name) {
+        frame.has_key = true;
+        frame.field = FieldIndex(name, frame.field);
+        bool again = false;
+        if (frame.field) {
+            again = asset_.given[*frame.field] != 0;
+            asset_.given[*frame.field] = 1;
+        } else {
+            bool fresh = false;
+            std::tie(frame.slot, fresh) = asset_.unknown.try_emplace(std::move(name));
+            again = !fresh;
+        }
+        if (again) {
+            duplicates_.push_back({CurrentAsset(), KeyOf(frame)});
+        }
+        return true;
+    }
 
     // A value begins in the innermost array: counted.
     void Begin() {
@@ -255,12 +355,22 @@ private:
             throw TooDeep{};
         }
         Begin();
-        stack_.push_back(Frame{std::move(value)});
+        const bool asset = value.is_object() && InAssets();
+        Frame& frame = stack_.emplace_back();
+        frame.value = std::move(value);
+        frame.asset = asset;
+        if (frame.asset) {
+            asset_.Clear();
+        }
         return true;
     }
     bool Close() {
+        const bool asset = stack_.back().asset;
         json value = std::move(stack_.back().value);
         stack_.pop_back();
+        if (asset) {
+            return on_asset_(stack_.back().elements - 1, &asset_, nullptr);
+        }
         return Put(std::move(value));
     }
     bool Add(json value) {
@@ -285,10 +395,12 @@ private:
     bool Put(json value) {
         if (stack_.empty()) {
             root_ = std::move(value);
-        } else if (stack_.back().value.is_object()) {
-            stack_.back().slot->second = std::move(value);
+        } else if (const Frame& frame = stack_.back(); frame.asset) {
+            (frame.field ? asset_.values[*frame.field] : frame.slot->second) = std::move(value);
+        } else if (frame.value.is_object()) {
+            frame.slot->second = std::move(value);
         } else if (InAssets()) {
-            on_asset_(stack_.back().elements - 1, value);
+            return on_asset_(frame.elements - 1, nullptr, &value);
         } else {
             stack_.back().value.push_back(std::move(value));
         }
@@ -296,6 +408,7 @@ private:
     }
 
     AssetSink on_asset_;
+    AssetObject asset_;  // the asset being read
     std::vector<Frame> stack_;
     json root_;
     std::vector<KeyPlace> duplicates_;
@@ -441,31 +554,18 @@ const std::string& QuotedFieldName(std::size_t index) {
     return names[index];
 }
 
-void ReadAsset(const json& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
-    for (const auto& [key, value] : asset.items()) {
-        if (hostlib::FindAssetField(key) == nullptr) {
-            faults->Add(place, Quoted(key), "unknown key");
-        }
+void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
+               hostlib::AssetRow* row) {
+    // The unknown keys first, in name order, then the fields.
+    for (const auto& [key, value] : asset.unknown) {
+        faults->Add(place, Quoted(key), "unknown key");
     }
     const auto fields = hostlib::AssetFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto it = asset.find(fields[i].name);
-        if (it != asset.end()) {
-            ReadValue(*it, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
+        if (const json* value = asset.Find(i)) {
+            ReadValue(*value, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
         }
     }
-}
-
-// One element of "assets", read into rows when it is an object.
-void ReadAssetElement(std::size_t index, const json& asset, Faults* faults,
-                      std::vector<hostlib::AssetRow>* rows) {
-    if (!asset.is_object()) {
-        faults->AddValue(Place{index, {}}, {}, asset, "is not an object");
-        return;
-    }
-    hostlib::AssetRow row;
-    ReadAsset(asset, AssetPlace(index, asset), faults, &row);
-    rows->push_back(std::move(row));
 }
 
 // --- Records that cannot be true ------------------------------------------------------------
@@ -504,11 +604,38 @@ std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::Disp
     return {};
 }
 
+// What the disposal rule needs of an asset that left the books; the period it is judged
+// against may come after the assets in the file, so these wait for the end of it. Assets
+// still on the books pass the rule whatever the period.
+struct LeftAsset {
+    std::size_t index;
+    std::string name;  // as messages show it
+    aggregate::DisposalFacts facts;
+};
+
+// The record of the asset when it left the books, else nullopt.
+std::optional<LeftAsset> DisposalRecord(std::size_t index, const hostlib::AssetRow& row) {
+    aggregate::DisposalFacts facts;
+    facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
+    if (!aggregate::LeftTheBooks(facts.status)) {
+        return std::nullopt;
+    }
+    facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
+    facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
+    facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
+    facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
+    facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
+    facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
+    facts.opening_book_value = RealOf(row, "opening_book_value");
+    const auto* name = std::get_if<std::string>(&row.at("name"));
+    return LeftAsset{index, name == nullptr ? std::string() : Printable(*name), facts};
+}
+
 // What the component would refuse although every field holds a value it can: a period that
 // ends before it begins, and records that left the books on a day that cannot be true for
 // the period (aggregate::CheckDisposal), so that import and run judge a ledger alike.
-void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
-    const hostlib::DataSetRow& set = file.data_set;
+void CheckRecordsCanBeTrue(const hostlib::DataSetRow& set, const std::vector<LeftAsset>& left,
+                           Faults* faults) {
     const auto from = static_cast<std::int32_t>(set.period_from);
     const auto to = static_cast<std::int32_t>(set.period_to);
     if (aggregate::PeriodEndsBeforeItBegins(from, to)) {
@@ -517,22 +644,11 @@ void CheckRecordsCanBeTrue(const DataSetFile& file, Faults* faults) {
                         "; a period cannot end before it begins");
         return;  // every disposal would be judged against a period that is none
     }
-    for (std::size_t i = 0; i < file.assets.size(); ++i) {
-        const hostlib::AssetRow& row = file.assets[i];
-        aggregate::DisposalFacts facts;
-        facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
-        facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
-        facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
-        facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
-        facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
-        facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
-        facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
-        facts.opening_book_value = RealOf(row, "opening_book_value");
-        const aggregate::DisposalFault fault = aggregate::CheckDisposal(facts, from, to);
+    for (const LeftAsset& asset : left) {
+        const aggregate::DisposalFault fault = aggregate::CheckDisposal(asset.facts, from, to);
         if (fault != aggregate::DisposalFault::kNone) {
-            const auto* name = std::get_if<std::string>(&row.at("name"));
-            faults->Add(Place{i, name == nullptr ? std::string() : Printable(*name)},
-                        Quoted("disposal_date"), DisposalReason(fault, facts, set));
+            faults->Add(Place{asset.index, asset.name}, Quoted("disposal_date"),
+                        DisposalReason(fault, asset.facts, set));
         }
     }
 }
@@ -640,32 +756,53 @@ std::string Printable(std::string_view text) {
 
 namespace {
 
-// Parses the data-set file into rows, checking as it reads; parse(builder) runs nlohmann's SAX
-// parser over the input. The faults in the order: duplicate keys, the data set's keys, the
-// assets.
+// Parses the data-set file, checking as it reads; parse(builder) runs nlohmann's SAX parser
+// over the input. Each asset is handed to on_asset as soon as it is read, while the file has
+// no fault so far; the result holds the data set only. The faults in the order: duplicate
+// keys, the data set's keys, the assets, the records that cannot be true.
 template <typename Parse>
-ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
+ParseResult ParseDataSet(const Parse& parse, std::string_view source, const AssetSink& on_asset) {
     Faults faults(source);
     Faults asset_faults(source);
     DataSetFile file;
+    std::vector<LeftAsset> left;
+    bool stopped = false;
     std::size_t duplicates_seen = 0;
     std::vector<std::pair<Place, std::string>> duplicates;
     DocumentBuilder* reading = nullptr;
     // The duplicate keys found so far, named by their asset when they lie in one.
-    const auto take_duplicates = [&](const json* asset, std::size_t index) {
+    const auto take_duplicates = [&](const AssetObject* asset, std::size_t index) {
         for (; duplicates_seen < reading->duplicates().size(); ++duplicates_seen) {
             const DocumentBuilder::KeyPlace& duplicate = reading->duplicates()[duplicates_seen];
             Place place;
             if (duplicate.asset) {
                 place = asset != nullptr && *duplicate.asset == index ? AssetPlace(index, *asset)
                                                                       : Place{duplicate.asset, {}};
+                if (place.raw_name != nullptr) {  // kept past the asset: its name shown now
+                    place.asset_name = platform::ShownText(*place.raw_name);
+                    place.raw_name = nullptr;
+                }
             }
             duplicates.emplace_back(std::move(place), duplicate.key);
         }
     };
-    DocumentBuilder builder([&](std::size_t index, const json& asset) {
-        take_duplicates(&asset, index);
-        ReadAssetElement(index, asset, &asset_faults, &file.assets);
+    DocumentBuilder builder([&](std::size_t index, const AssetObject* asset, const json* other) {
+        take_duplicates(asset, index);
+        if (asset == nullptr) {
+            asset_faults.AddValue(Place{index, {}}, {}, *other, "is not an object");
+            return true;
+        }
+        hostlib::AssetRow row;
+        ReadAsset(*asset, AssetPlace(index, *asset), &asset_faults, &row);
+        if (auto record = DisposalRecord(index, row)) {
+            left.push_back(std::move(*record));
+        }
+        // Once the file has a fault nothing of it is kept: the assets are only checked.
+        if (asset_faults.empty() && duplicates.empty() && !on_asset(row)) {
+            stopped = true;
+            return false;
+        }
+        return true;
     });
     reading = &builder;
     bool parsed = false;
@@ -677,6 +814,9 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
                    "values nested more than " + std::to_string(DocumentBuilder::kMaxNesting) +
                        " levels deep; a data-set file nests three");
         return {std::nullopt, faults.Take()};
+    }
+    if (stopped) {
+        return {};
     }
     if (!parsed) {
         if (builder.error_id() == 406) {
@@ -721,7 +861,7 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source) {
         }
     }
     if (faults.empty()) {
-        CheckRecordsCanBeTrue(file, &faults);
+        CheckRecordsCanBeTrue(file.data_set, left, &faults);
     }
     if (!faults.empty()) {
         return {std::nullopt, faults.Take()};
@@ -734,61 +874,65 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The bytes of an open file as an input iterator, read a block at a time (a character at a
-// time through the C library would cost a lock each). All copies share one reader; an
-// iterator at the end of the file equals the default one.
-class FileBytes {
+// The bytes of an open file as the parser's input (nlohmann's input-adapter interface: the
+// next byte or EOF), read a block at a time: a character at a time through the C library
+// would cost a lock each, and an iterator pair a comparison and two indirections more.
+class FileInput {
 public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+    using char_type = char;
+    explicit FileInput(std::FILE* file) : file_(file) {}
 
-    struct Reader {
-        std::FILE* file;
-        std::vector<char> block = std::vector<char>(1 << 16);
-        std::size_t size = 0;
-        std::size_t pos = 0;
-        // False at the end of the file (or on a read error, which ferror tells).
-        bool Fill() {
-            if (pos < size) {
-                return true;
+    std::char_traits<char>::int_type get_character() {
+        if (pos_ == size_) {
+            // At the end of the file, or on a read error (which ferror tells): no more bytes.
+            size_ = std::fread(block_.data(), 1, block_.size(), file_);
+            pos_ = 0;
+            if (size_ == 0) {
+                return std::char_traits<char>::eof();
             }
-            size = std::fread(block.data(), 1, block.size(), file);
-            pos = 0;
-            return size > 0;
         }
-    };
-
-    FileBytes() = default;
-    explicit FileBytes(Reader* reader) : reader_(reader->Fill() ? reader : nullptr) {}
-
-    const char& operator*() const { return reader_->block[reader_->pos]; }
-    FileBytes& operator++() {
-        ++reader_->pos;
-        if (!reader_->Fill()) {
-            reader_ = nullptr;
-        }
-        return *this;
+        return std::char_traits<char>::to_int_type(block_[pos_++]);
     }
-    bool operator==(const FileBytes& other) const { return reader_ == other.reader_; }
 
 private:
-    Reader* reader_ = nullptr;
+    std::FILE* file_;
+    std::vector<char> block_ = std::vector<char>(1 << 16);
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace
 
 ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
-    return ParseDataSet(
+    std::vector<hostlib::AssetRow> assets;
+    ParseResult result = ParseDataSet(
         [text](DocumentBuilder* builder) {
             return json::sax_parse(text.begin(), text.end(), builder);
         },
-        source);
+        source,
+        [&assets](const hostlib::AssetRow& row) {
+            assets.push_back(row);
+            return true;
+        });
+    if (result.file) {
+        result.file->assets = std::move(assets);
+    }
+    return result;
 }
 
 ParseResult ReadDataSetFile(const std::string& path) {
+    std::vector<hostlib::AssetRow> assets;
+    ParseResult result = ReadDataSetFile(path, [&assets](const hostlib::AssetRow& row) {
+        assets.push_back(row);
+        return true;
+    });
+    if (result.file) {
+        result.file->assets = std::move(assets);
+    }
+    return result;
+}
+
+ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) {
     // Read as a stream: the file's text is never held whole, only the rows made from it. A
     // file larger than the bound is refused from its size, before anything is read.
     std::error_code size_error;
@@ -805,12 +949,12 @@ ParseResult ReadDataSetFile(const std::string& path) {
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }
-    FileBytes::Reader reader{file.get()};
     ParseResult result = ParseDataSet(
-        [&reader](DocumentBuilder* builder) {
-            return json::sax_parse(FileBytes(&reader), FileBytes(), builder);
+        [&file](DocumentBuilder* builder) {
+            return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()))
+                .sax_parse(builder);
         },
-        path);
+        path, on_asset);
     if (std::ferror(file.get()) != 0) {
         Faults faults(path);
         faults.Add(Place{}, {}, "cannot be read");

@@ -17,6 +17,7 @@
 // reads back as the same double.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,7 +40,7 @@ struct ParseResult {
     std::optional<DataSetFile> file;  // set only when errors is empty
     std::vector<std::string> errors;  // one message a line, in the form above
 
-    bool ok() const { return errors.empty(); }
+    bool ok() const { return file.has_value(); }
 };
 
 // Parses the JSON text of a data-set file; source names the file in the messages.
@@ -52,6 +53,16 @@ inline constexpr std::size_t kDataSetFileMaxBytes = std::size_t{2} << 30;
 // Reads and parses the file at path (named as given in the messages); a file that cannot be
 // read, or is larger than kDataSetFileMaxBytes, is one error.
 ParseResult ReadDataSetFile(const std::string& path);
+
+// Receives an asset of a data-set file; returns false to stop the reading.
+using AssetSink = std::function<bool(const hostlib::AssetRow& asset)>;
+
+// Reads the file as ReadDataSetFile does, but hands each asset to on_asset in file order while
+// the file is still being read, and keeps none: the result's file has no assets. Assets are
+// handed on only while the file has shown no fault; a file that has one in the end yields its
+// messages as ever, whatever was handed on before (the receiver is to drop it). When on_asset
+// returns false the reading stops, and the result has neither file nor messages.
+ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset);
 
 // The outcome of writing a data set as JSON.
 struct WriteResult {

@@ -3,6 +3,7 @@
 // 932 lacks (WC_NO_BEST_FIT_CHARS, and the default character's use checked) instead of
 // replacing them.
 #include "platform/text.h"
+#include "platform/text_os.h"
 
 #include <climits>
 
@@ -104,10 +105,27 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
         return std::string(utf8);
     }
     auto cp932 = Convert(CP_UTF8, kCp932, utf8);
-    if (cp932 && HasStrayByte(*cp932)) {
-        return std::nullopt;
+    if (cp932 && (HasStrayByte(*cp932) || Cp932ToUtf8(*cp932) != utf8)) {
+        return std::nullopt;  // some character would not come back unchanged
     }
     return cp932;
+}
+
+std::string text_os::OneWayLookAlike(std::string_view character) {
+    const auto wide = ToWide(CP_UTF8, character);
+    if (!wide || wide->empty() || wide->size() > 2) {
+        return {};
+    }
+    // The system's best fit is the code page's one-way entry.
+    char cp932[8] = {};
+    BOOL used_default = 0;
+    const int n = ::WideCharToMultiByte(kCp932, 0, wide->data(), static_cast<int>(wide->size()),
+                                        cp932, sizeof cp932, nullptr, &used_default);
+    if (n <= 0 || used_default || IsAscii(std::string_view(cp932, static_cast<std::size_t>(n)))) {
+        return {};
+    }
+    return Cp932ToUtf8(std::string_view(cp932, static_cast<std::size_t>(n)))
+        .value_or(std::string());
 }
 
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {

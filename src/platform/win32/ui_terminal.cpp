@@ -4,11 +4,16 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "platform/ui_console.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
+
+std::shared_ptr<void> WatchInterrupts(bool /*on_terminal*/) {
+    return nullptr;
+}
 
 std::unique_ptr<Ui> MakeTerminalUi(Transcript transcript) {
     const bool out_is_console = ::_isatty(::_fileno(stdout)) != 0;

@@ -265,18 +265,6 @@ void ExpectReportShows(const std::string& cp932, const std::string& id) {
     }
 }
 
-std::vector<std::string> GoldenFiles() {
-    std::vector<std::string> files;
-    for (const auto& entry :
-         fs::directory_iterator(testing_support::SourcePath("tests/xmlout/golden"))) {
-        if (entry.path().extension() == ".xml") {
-            files.push_back(entry.path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::string Golden(const std::string& name) {
     return platform::ReadFile(testing_support::SourcePath("tests/xmlout/golden/" + name))
         .value_or("");
@@ -293,7 +281,7 @@ std::string Edited(const std::string& cp932, const std::string& from, const std:
 }
 
 TEST(Report, EveryGoldenFileShowsItsLinesPagesAndTotals) {
-    const auto files = GoldenFiles();
+    const auto files = testing_support::GoldenFiles();
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         ExpectReportShows(platform::ReadFile(file).value_or(""), fs::path(file).filename());

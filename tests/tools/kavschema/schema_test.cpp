@@ -21,18 +21,6 @@ namespace fs = std::filesystem;
 using kavschema::InterchangeSchema;
 using kavschema::Problem;
 
-std::vector<std::string> GoldenFiles() {
-    std::vector<std::string> files;
-    for (const auto& entry :
-         fs::directory_iterator(testing_support::SourcePath("tests/xmlout/golden"))) {
-        if (entry.path().extension() == ".xml") {
-            files.push_back(entry.path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::string Read(const std::string& path) {
     const auto bytes = platform::ReadFile(path);
     EXPECT_TRUE(bytes.has_value()) << path;
@@ -79,7 +67,7 @@ TEST(Schema, CommittedCopyAndProgramFolderCopyAreTheGeneratedSchema) {
 
 TEST(Schema, EveryGoldenFileIsValid) {
     const InterchangeSchema schema;
-    const std::vector<std::string> files = GoldenFiles();
+    const std::vector<std::string> files = testing_support::GoldenFiles();
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         EXPECT_EQ(Joined(schema.Check(Read(file))), "") << file;
