@@ -111,7 +111,21 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     return cp932;
 }
 
+// The characters of JIS X 0208 that code page 932 has only as look-alikes (one-way entries of
+// iconv's table on Linux), for a system whose best fit does not know them (Wine's).
+constexpr struct {
+    const char* character;
+    const char* look_alike;
+} kJisLookAlikes[] = {
+    {"〜", "～"}, {"−", "－"}, {"‖", "∥"}, {"¢", "￠"}, {"£", "￡"}, {"¬", "￢"},
+};
+
 std::string text_os::OneWayLookAlike(std::string_view character) {
+    for (const auto& entry : kJisLookAlikes) {
+        if (character == entry.character) {
+            return entry.look_alike;
+        }
+    }
     const auto wide = ToWide(CP_UTF8, character);
     if (!wide || wide->empty() || wide->size() > 2) {
         return {};
