@@ -80,7 +80,8 @@ std::string InitFailedMessage(short result, const std::string& db_path) {
     if (result != kJetInterrupted) {
         return kMsgInitFailed;
     }
-    return kMsgInterrupted + platform::ShownText(db_path, 200) + kMsgInterruptedEnd;
+    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
+           kMsgInterruptedEnd;
 }
 
 // A database path given in KAVHJN_DB relative to the directory the program was started in

@@ -20,7 +20,7 @@ namespace {
 
 // A path as a message shows it.
 std::string ShownPath(std::string_view path) {
-    return platform::ShownText(path, 2 * platform::kShownChars);
+    return platform::ShownText(platform::NativeToUtf8(path), 2 * platform::kShownChars);
 }
 
 // How long an operation waits for a database locked by another writer.

@@ -32,7 +32,7 @@ std::optional<std::string> GetEnvNonEmpty(const char* name) {
 }
 
 std::string DescribeReadError(std::string_view path, ReadError error, std::size_t max_bytes) {
-    const std::string shown = ShownText(path, 2 * kShownChars);
+    const std::string shown = ShownText(NativeToUtf8(path), 2 * kShownChars);  // CP932 on Windows
     switch (error) {
         case ReadError::kNone:
             return shown;
