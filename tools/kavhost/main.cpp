@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavhost/host_options.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
 
@@ -38,64 +39,12 @@ extern char** environ;
 
 namespace {
 
-constexpr int kNoEndMessage = 3;
-constexpr int kCodeOutOfRange = 4;
-constexpr int kUsage = 64;
+using kavhost::IsNumber;
+using kavhost::kNoEndMessage;
 // How long one wait for a datagram lasts before kavhost looks at the child again.
 constexpr int kPollMilliseconds = 20;
 // Lines one run prints at most; a run of the component sends four.
 constexpr int kMaxLines = 1000;
-
-struct Options {
-    std::string msg = "33000";
-    std::string fn = "1";
-    std::string path;
-    std::optional<std::string> launch;
-    std::optional<std::string> program;
-};
-
-template <typename T>
-bool IsNumber(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-int Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "kavhost: %s\nusage: kavhost [--msg N] [--fn F] [--path P] [--launch TEXT] "
-                 "[--program PATH]\n",
-                 problem);
-    return kUsage;
-}
-
-// Reads the options; nullopt (after a message) when they are wrong.
-std::optional<Options> ParseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view name = argv[i];
-        if (i + 1 >= argc) {
-            Usage(("missing value after " + std::string(name)).c_str());
-            return std::nullopt;
-        }
-        const std::string value = argv[++i];
-        if (name == "--msg" && IsNumber<std::uint32_t>(value)) {
-            options.msg = value;
-        } else if (name == "--fn" && IsNumber<std::int32_t>(value)) {
-            options.fn = value;
-        } else if (name == "--path") {
-            options.path = value;
-        } else if (name == "--launch") {
-            options.launch = value;
-        } else if (name == "--program") {
-            options.program = value;
-        } else {
-            Usage(("wrong option or value: " + std::string(name) + " " + value).c_str());
-            return std::nullopt;
-        }
-    }
-    return options;
-}
 
 // Makes the window: the process id as handle, else random positive 31-bit numbers.
 std::optional<platform::HostWindowEndpoint> MakeWindow() {
@@ -150,9 +99,9 @@ std::optional<long long> PostedLParam(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseOptions(argc, argv);
+    const auto options = kavhost::ParseOptions(argc, argv, "kavhost");
     if (!options) {
-        return kUsage;
+        return kavhost::kUsage;
     }
     auto window = MakeWindow();
     if (!window) {
@@ -161,9 +110,7 @@ int main(int argc, char** argv) {
     }
     const std::string program =
         options->program.value_or(platform::JoinPath(platform::ExecutableFolder(), "kavhjn_g"));
-    const std::string launch =
-        options->launch.value_or(std::to_string(window->hwnd()) + "," + options->msg + "," +
-                                 options->fn + "," + options->path);
+    const std::string launch = kavhost::LaunchString(*options, window->hwnd());
 
     std::vector<char*> child_argv = {const_cast<char*>(program.c_str()),
                                      const_cast<char*>(launch.c_str()), nullptr};
@@ -222,13 +169,5 @@ int main(int argc, char** argv) {
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "kavhost: %s ended by signal %d\n", program.c_str(), WTERMSIG(status));
     }
-
-    if (!end_code) {
-        return kNoEndMessage;
-    }
-    if (*end_code < 0 || *end_code > 255) {
-        std::fprintf(stderr, "kavhost: end message code %lld is no exit status\n", *end_code);
-        return kCodeOutOfRange;
-    }
-    return static_cast<int>(*end_code);
+    return kavhost::ExitStatus(end_code);
 }

@@ -12,71 +12,19 @@
 // when the child could not be started), 4 when its lParam is no exit status (outside 0-255),
 // 64 for a wrong command line. The window does not take the activation when it appears, so
 // that the component's SetForegroundWindow at the end is seen.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kavhost/host_options.h"
 #include "platform/files.h"
 #include "platform/win32/windows_api.h"
 
 namespace {
 
-constexpr int kNoEndMessage = 3;
-constexpr int kCodeOutOfRange = 4;
-constexpr int kUsage = 64;
-
-struct Options {
-    std::string msg = "33000";
-    std::string fn = "1";
-    std::string path;
-    std::optional<std::string> launch;
-    std::optional<std::string> program;
-};
-
-template <typename T>
-bool IsNumber(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "kavhost: %s\nusage: DA12.EXE [--msg N] [--fn F] [--path P] [--launch TEXT] "
-                 "[--program PATH]\n",
-                 problem.c_str());
-    return kUsage;
-}
-
-std::optional<Options> ParseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view name = argv[i];
-        if (i + 1 >= argc) {
-            Usage("missing value after " + std::string(name));
-            return std::nullopt;
-        }
-        const std::string value = argv[++i];
-        if (name == "--msg" && IsNumber<std::uint32_t>(value)) {
-            options.msg = value;
-        } else if (name == "--fn" && IsNumber<std::int32_t>(value)) {
-            options.fn = value;
-        } else if (name == "--path") {
-            options.path = value;
-        } else if (name == "--launch") {
-            options.launch = value;
-        } else if (name == "--program") {
-            options.program = value;
-        } else {
-            Usage("wrong option or value: " + std::string(name) + " " + value);
-            return std::nullopt;
-        }
-    }
-    return options;
-}
+using kavhost::kNoEndMessage;
 
 // One argument of a command line as the C runtime splits it again: in quotes, a quote
 // escaped, and backslashes doubled where they come before a quote.
@@ -147,9 +95,9 @@ HWND MakeWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseOptions(argc, argv);
+    const auto options = kavhost::ParseOptions(argc, argv, "DA12.EXE");
     if (!options) {
-        return kUsage;
+        return kavhost::kUsage;
     }
     HWND window = MakeWindow();
     if (window == nullptr) {
@@ -160,8 +108,7 @@ int main(int argc, char** argv) {
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
     const std::string program =
         options->program.value_or(platform::JoinPath(platform::ExecutableFolder(), "kavhjn_g.exe"));
-    const std::string launch = options->launch.value_or(
-        std::to_string(handle) + "," + options->msg + "," + options->fn + "," + options->path);
+    const std::string launch = kavhost::LaunchString(*options, handle);
     std::string command_line = Quoted(program) + " " + Quoted(launch);
 
     std::fflush(stdout);
@@ -206,13 +153,5 @@ int main(int argc, char** argv) {
     }
     ::CloseHandle(child.hProcess);
     ::DestroyWindow(window);
-
-    if (!end_code) {
-        return kNoEndMessage;
-    }
-    if (*end_code < 0 || *end_code > 255) {
-        std::fprintf(stderr, "kavhost: end message code %lld is no exit status\n", *end_code);
-        return kCodeOutOfRange;
-    }
-    return static_cast<int>(*end_code);
+    return kavhost::ExitStatus(end_code);
 }
