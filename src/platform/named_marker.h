@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -35,11 +36,17 @@ public:
     static NamedMarker Create(std::string_view name, MarkerRefusal* refusal = nullptr);
 
     NamedMarker() = default;  // a null marker
-    NamedMarker(NamedMarker&& other) noexcept;
-    NamedMarker& operator=(NamedMarker&& other) noexcept;
+    NamedMarker(NamedMarker&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    NamedMarker& operator=(NamedMarker&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     NamedMarker(const NamedMarker&) = delete;
     NamedMarker& operator=(const NamedMarker&) = delete;
-    ~NamedMarker();
+    ~NamedMarker() { Close(); }
 
     // True while the marker is held.
     explicit operator bool() const { return fd_ >= 0; }

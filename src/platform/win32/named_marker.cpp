@@ -74,20 +74,6 @@ NamedMarker NamedMarker::Create(std::string_view name, MarkerRefusal* refusal) {
     return NamedMarker(FromHandle(mutex));
 }
 
-NamedMarker::NamedMarker(NamedMarker&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-NamedMarker& NamedMarker::operator=(NamedMarker&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-NamedMarker::~NamedMarker() {
-    Close();
-}
-
 void NamedMarker::Close() {
     if (fd_ >= 0) {
         ::CloseHandle(ToHandle(fd_));
