@@ -80,10 +80,11 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
              Sql(path).Exec("CREATE TABLE data_sets(id INTEGER); PRAGMA user_version = 1;");
          },
          kInitFailed},
-        {"schema version 2",
+        // A newer version than the library reads (1 and 2 it reads).
+        {"schema version 3",
          [&](const std::string& path) {
              std::ofstream(path, std::ios::binary) << good;
-             Sql(path).Exec("PRAGMA user_version = 2;");
+             Sql(path).Exec("PRAGMA user_version = 3;");
          },
          kInitFailed},
         {"tables missing",
@@ -252,8 +253,9 @@ TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
 TEST_F(DatabaseRunTest, AStrayAssetIsNotTakenIntoAnImportedDataSet) {
     Sql(db_).Exec(
         "INSERT INTO assets(set_id, seq, name) SELECT MAX(id) + 1, 0, '迷子' FROM data_sets;");
-    const std::string file =
-        dir_.Write("k9.json", R"({"data_id": "K9", "assets": [{"name": "新規"}]})");
+    const std::string file = dir_.Write(
+        "k9.json", R"({"data_id": "K9", "period_from": 20230401, "period_to": 20240331, )"
+                   R"("assets": [{"name": "新規", "kind_no": 10}]})");
     int status = -1;
     Kavjet({"import", db_, file}, &status);
     EXPECT_EQ(status, 0);
