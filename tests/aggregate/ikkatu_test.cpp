@@ -197,7 +197,9 @@ TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
     ASSERT_EQ(r.list.GetCount(), 5u);
     EXPECT_EQ(SumsOf(r.list.GetAt(0)), (Sums{"", "", ""}));
     EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"150000", "50000", "50000"}));
-    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"300000", "99999", "99999"}));
+    // The group's limit is a third of its total, 100,000, not the thirds of its assets added
+    // (33,333 + 66,666 = 99,999).
+    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"300000", "100000", "99999"}));
     EXPECT_EQ(SumsOf(r.list.GetAt(3)), (Sums{"", "", ""}));
     EXPECT_EQ(SumsOf(r.touki), (Sums{"300000", "100000", "100000"}));
 
@@ -205,7 +207,7 @@ TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
     ASSERT_EQ(r.list.GetCount(), 2u);
     EXPECT_EQ(Utf8(r.list.GetAt(0).from_era_year), "31");  // oldest first
     EXPECT_EQ(Utf8(r.list.GetAt(1).from_era_year), "02");
-    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"300000", "99999", "99999"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"300000", "100000", "99999"}));
 }
 
 TEST(ShougakuTest, KindNameSplitNameEraAndCost) {

@@ -162,12 +162,19 @@ protected:
                       Months("M6", 20231001), Months("M3", 20240101)});
     }
 
+    // The months of the data set's period: a base asset is in use all of it, unless the case
+    // says otherwise.
+    static std::int8_t MonthsOf(const std::string& data_id) {
+        return data_id == "M9" ? 9 : data_id == "M6" ? 6 : data_id == "M3" ? 3 : 12;
+    }
+
     template <typename Line, std::size_t N, std::size_t P>
     void RunCases(const Case (&cases)[N], const aggregate_test::FieldPlace (&places)[P]) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
             Open(c.data_id);
             Asset asset = c.base();
+            asset.genka.months_used = MonthsOf(c.data_id);
             c.change(asset);
             CKavHjn_G_Kai::List<Line> list;
             if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {

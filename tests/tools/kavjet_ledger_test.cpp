@@ -29,7 +29,7 @@ std::string LeftAsset(const std::string& name, const std::string& disposal_date,
                       const std::string& acquire_date = "20200401",
                       const std::string& book = "500000") {
     return R"({"name": ")" + name +
-           R"(", "method": 1, "kind_no": 4, "status": 4, "cost": 1000000)" +
+           R"(", "method": 1, "kind_no": 4, "life_years": 8, "status": 4, "cost": 1000000)" +
            R"(, "acquire_date": )" + acquire_date + R"(, "opening_book_value": )" + book +
            R"(, "disposal_date": )" + disposal_date + "}";
 }
@@ -73,7 +73,8 @@ TEST_F(KavjetLedgerTest, ImpossibleDisposalAndPeriodAreRefused) {
         std::string message;  // after "kavjet: FILE: "
     } cases[] = {
         {"no disposal date",
-         SixMonths(R"({"name": "机", "method": 3}, )" + LeftAsset("乾燥機", "0")),
+         SixMonths(R"({"name": "机", "method": 3, "acquire_date": 20231101}, )" +
+                   LeftAsset("乾燥機", "0")),
          "assets[1] (乾燥機): \"disposal_date\": 0: an asset that left the books (status 3 or 4) "
          "needs the day it left"},
         {"after the period end", SixMonths(LeftAsset("色彩選別機", "20240401")),
@@ -94,7 +95,7 @@ TEST_F(KavjetLedgerTest, ImpossibleDisposalAndPeriodAreRefused) {
          "it begins"},
         // The period may come after the assets: they are judged against it all the same.
         {"period after the assets",
-         R"({"data_id": "K2", "assets": [{"name": "机", "method": 3}, )" +
+         R"({"data_id": "K2", "assets": [{"name": "机", "method": 3, "acquire_date": 20231101}, )" +
              LeftAsset("色彩選別機", "20240401") +
              R"(], "period_from": 20231001, "period_to": 20240331})",
          "assets[1] (色彩選別機): \"disposal_date\": 20240401 is after the period's last day "
