@@ -530,6 +530,20 @@ void ReadKindNames(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     }
 }
 
+// An entry of "earlier_periods" as a message shows it: a short array of numbers written out
+// ([20240401, 20250331]), anything else as ShowValue shows it.
+std::string ShowPair(const json& pair) {
+    if (!pair.is_array() || pair.size() > 2 ||
+        !std::all_of(pair.begin(), pair.end(), [](const json& v) { return v.is_number(); })) {
+        return ShowValue(pair);
+    }
+    std::string text = "[";
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + ShowValue(pair[i]);
+    }
+    return text + "]";
+}
+
 // "earlier_periods": an array of at most kEarlierPeriods [first day, last day] pairs of
 // calendar dates. Whether they follow each other is judged with the records
 // (CheckRecordsCanBeTrue).
@@ -554,7 +568,7 @@ void ReadEarlierPeriods(const json& root, Faults* faults, hostlib::DataSetRow* r
         const json& pair = (*it)[i];
         const std::string shown = key + "[" + std::to_string(i) + "]";
         if (!pair.is_array() || pair.size() != 2) {
-            faults->AddValue(Place{}, shown, pair, "is not a pair [first day, last day]");
+            faults->Add(Place{}, shown, ShowPair(pair) + " is not a pair [first day, last day]");
             continue;
         }
         hostlib::PeriodDays period;
@@ -566,7 +580,7 @@ void ReadEarlierPeriods(const json& root, Faults* faults, hostlib::DataSetRow* r
         period.first_day = std::get<std::int64_t>(first);
         period.last_day = std::get<std::int64_t>(last);
         if (period.first_day == 0 || period.last_day == 0) {
-            faults->AddValue(Place{}, shown, pair, "needs two calendar dates yyyymmdd");
+            faults->Add(Place{}, shown, ShowPair(pair) + " needs two calendar dates yyyymmdd");
             continue;
         }
         row->earlier_periods.push_back(period);
