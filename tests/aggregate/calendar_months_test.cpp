@@ -6,8 +6,9 @@
 // ledger's months of use below, at and above the months held.
 //
 // The straight-line asset: new rules, R 0.100, cost 1,200,000 (120,000 a whole year). The
-// declining-balance one: 200 %, life 8, R 0.250, opening book value 1,000,000. The deferred
-// one: 900,000 over 5 years (15,000 a month). All data sets truncate.
+// declining-balance ones: 200 %, life 8, R 0.250, opening book value 1,000,000, and the older
+// rules' of life 8 on 400,000 (line_test_support.h). The deferred one: 900,000 over 5 years
+// (15,000 a month). All data sets truncate.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,32 +92,6 @@ Asset LeftOn(std::int32_t day, std::int8_t months) {
     a.genka.status = 4;
     a.genka.disposal_date = day;
     a.genka.months_used = months;
-    return a;
-}
-
-Asset Declining() {
-    Asset a;
-    platform::SetField(a.genka.name, "TRACTOR");
-    a.genka.acquire_date = 20200101;
-    a.genka.kind_no = 4;
-    a.genka.method = 0;
-    a.genka.cost = 2000000;
-    a.genka.opening_book_value = 1000000;
-    a.genka.life_years = 8;
-    a.genka.rate = 0.25f;
-    a.genkaho.new_method_flag = 1;
-    a.genkaho.rate_table_flag = 1;
-    return a;
-}
-
-// Old declining balance, life 8 (0.250), opening book value 400,000, floor 5 %.
-Asset OldDeclining() {
-    Asset a = Declining();
-    a.genka.acquire_date = 20000101;
-    a.genka.opening_book_value = 400000;
-    a.genka.residual_pct = 10;
-    a.genka.limit_pct = 5;
-    a.genkaho = S_GENKAHO{};
     return a;
 }
 
@@ -274,25 +249,25 @@ TEST_F(CalendarMonthsTest, DecliningBalanceMonthsAndTheStretchedLife) {
         // 1,000,000 × 0.250, not × 13 / 12.
         {"12 months from the 21st",
          "Y21",
-         HeldAll(Declining(), 12),
+         HeldAll(aggregate_test::Declining200(), 12),
          {{"period_months", "12"}, {"new_rate", "0.250"}, {"limit", "250000"}}},
         {"6 months from the 21st",
          "S21",
-         HeldAll(Declining(), 6),
+         HeldAll(aggregate_test::Declining200(), 6),
          {{"new_rate", "0.125"}, {"limit", "125000"}}},
         // The older rules' life: 8 × 12 / 6 = 16 (0.134); 8 × 12 / 7 = 13.7 → 13 (0.162), not
         // 8 × 12 / 8 = 12 of the month numbers.
         {"older rules, 6 months from the 21st",
          "S21",
-         HeldAll(OldDeclining(), 6),
+         HeldAll(aggregate_test::OldDeclining(), 6),
          {{"old_rate", "0.134"}, {"limit", "53600"}}},
         {"older rules, 7 months",
          "P21",
-         HeldAll(OldDeclining(), 7),
+         HeldAll(aggregate_test::OldDeclining(), 7),
          {{"old_rate", "0.162"}, {"limit", "64800"}}},
         {"older rules, 12 months from the 21st",
          "Y21",
-         HeldAll(OldDeclining(), 12),
+         HeldAll(aggregate_test::OldDeclining(), 12),
          {{"old_rate", "0.250"}, {"limit", "100000"}}},
     };
     RunCases<S_TEIRITU_MEI>(cases, kTeiritu);
@@ -404,12 +379,12 @@ TEST_F(CalendarMonthsTest, OneCountOfMonthsPerAsset) {
     const std::vector<Case> declining = {
         {"declining, in service for 6",
          "C24",
-         HeldAll(Declining(), 6),
+         HeldAll(aggregate_test::Declining200(), 6),
          {{"months_used", "6"}, {"limit", "125000"}}},
         {"declining, revised rate, in service for 3",
          "C24",
          [] {
-             Asset a = HeldAll(Declining(), 3);
+             Asset a = HeldAll(aggregate_test::Declining200(), 3);
              a.genka.cost = 1000000;
              a.genka.opening_book_value = 300000;
              a.genka.life_years = 10;

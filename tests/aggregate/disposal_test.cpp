@@ -26,20 +26,9 @@ constexpr const char* kHead = "出力できない値があります。\n資産�
 // left the books on disposal_date.
 hostlib::AssetRow Left(const std::string& name, V status, V disposal_date,
                        aggregate_test::FieldValues more = {}) {
-    hostlib::AssetRow row = Asset(name, {{"method", V{1}},
-                                         {"kind_no", V{4}},
-                                         {"acquire_date", V{20200401}},
-                                         {"cost", 1000000.0},
-                                         {"opening_book_value", 500000.0},
-                                         {"rate", 0.1},
-                                         {"life_years", V{10}},
-                                         {"new_method_flag", V{1}},
-                                         {"status", status},
-                                         {"disposal_date", disposal_date}});
-    for (const auto& [key, value] : more) {
-        row.at(key) = value;
-    }
-    return row;
+    return aggregate_test::With(aggregate_test::HeldStraightLine(
+                                    name, {{"status", status}, {"disposal_date", disposal_date}}),
+                                more);
 }
 
 // A database object that hands out every ledger record with one disposal date, as a library

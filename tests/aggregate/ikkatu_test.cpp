@@ -47,6 +47,19 @@ Sums SumsOf(const S_IKKATU_TOUKI& touki) {
     return {Utf8(touki.cost_total), Utf8(touki.limit_total), Utf8(touki.booked_total)};
 }
 
+// A line's period as the form shows it: era year, month and day of its first and last day.
+struct LineDates {
+    const char *fy, *fm, *fd, *ty, *tm, *td;
+};
+void ExpectDates(const S_IKKATU_MEI& line, const LineDates& want) {
+    EXPECT_EQ(Utf8(line.from_era_year), want.fy);
+    EXPECT_EQ(Utf8(line.from_month), want.fm);
+    EXPECT_EQ(Utf8(line.from_day), want.fd);
+    EXPECT_EQ(Utf8(line.to_era_year), want.ty);
+    EXPECT_EQ(Utf8(line.to_month), want.tm);
+    EXPECT_EQ(Utf8(line.to_day), want.td);
+}
+
 // The assets fed to MakeIkkatuMei in order, in a run of the data set.
 struct LumpRun {
     RunFixture run;
@@ -70,9 +83,7 @@ TEST(IkkatuTest, FirstAssetMakesTheFiveEarlierPeriods) {
     // An asset of no window (more than five periods back) still sets the periods up.
     LumpRun r(testing_support::SampleDataSet(), {Lump(20170101, 100000, 100000)});
     ASSERT_EQ(r.list.GetCount(), 5u);
-    struct Want {
-        const char *fy, *fm, *fd, *ty, *tm, *td;
-    } want[5] = {
+    const LineDates want[5] = {
         {"30", "04", "01", "31", "03", "31"},  // 平成30年4月1日 to 平成31年3月31日
         {"31", "04", "01", "02", "03", "31"},  // 平成31年4月1日 to 令和2年3月31日
         {"02", "04", "01", "03", "03", "31"}, {"03", "04", "01", "04", "03", "31"},
@@ -81,12 +92,7 @@ TEST(IkkatuTest, FirstAssetMakesTheFiveEarlierPeriods) {
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const S_IKKATU_MEI& line = r.list.GetAt(i);
-        EXPECT_EQ(Utf8(line.from_era_year), want[i].fy);
-        EXPECT_EQ(Utf8(line.from_month), want[i].fm);
-        EXPECT_EQ(Utf8(line.from_day), want[i].fd);
-        EXPECT_EQ(Utf8(line.to_era_year), want[i].ty);
-        EXPECT_EQ(Utf8(line.to_month), want[i].tm);
-        EXPECT_EQ(Utf8(line.to_day), want[i].td);
+        ExpectDates(line, want[i]);
         EXPECT_EQ(Utf8(line.months), "12");
         EXPECT_EQ(SumsOf(line), (Sums{"", "", ""}));
     }
@@ -281,20 +287,14 @@ TEST(IkkatuTest, EarlierPeriodsOfTheDataSetAreTheLines) {
     EXPECT_EQ(SumsOf(r.touki), (Sums{"90000", "30000", "0"}));
     r.kai->TrimIkkatuMei(r.list);
     ASSERT_EQ(r.list.GetCount(), 3u);
-    struct Dates {
-        const char *fy, *fm, *fd, *ty, *tm, *td;
-    } want[] = {{"04", "07", "01", "05", "06", "30"},  // 令和4年7月1日 to 令和5年6月30日
-                {"05", "07", "01", "06", "06", "30"},
-                {"06", "07", "01", "07", "03", "31"}};  // 令和6年7月1日 to 令和7年3月31日
+    const LineDates want[] = {
+        {"04", "07", "01", "05", "06", "30"},  // 令和4年7月1日 to 令和5年6月30日
+        {"05", "07", "01", "06", "06", "30"},
+        {"06", "07", "01", "07", "03", "31"}};  // 令和6年7月1日 to 令和7年3月31日
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const S_IKKATU_MEI& line = r.list.GetAt(i);
-        EXPECT_EQ(Utf8(line.from_era_year), want[i].fy);
-        EXPECT_EQ(Utf8(line.from_month), want[i].fm);
-        EXPECT_EQ(Utf8(line.from_day), want[i].fd);
-        EXPECT_EQ(Utf8(line.to_era_year), want[i].ty);
-        EXPECT_EQ(Utf8(line.to_month), want[i].tm);
-        EXPECT_EQ(Utf8(line.to_day), want[i].td);
+        ExpectDates(line, want[i]);
         EXPECT_EQ(Utf8(line.months), "12");
     }
 }

@@ -24,19 +24,8 @@ constexpr const char* kHead = "出力できない値があります。\n";
 
 // A straight-line asset of the sample period 20230401-20240331, acquired before it.
 hostlib::AssetRow Straight(aggregate_test::FieldValues more = {}) {
-    hostlib::AssetRow row = Asset("トラクター", {{"method", V{1}},
-                                                 {"kind_no", V{4}},
-                                                 {"acquire_date", V{20200401}},
-                                                 {"cost", 1000000.0},
-                                                 {"opening_book_value", 500000.0},
-                                                 {"rate", 0.1},
-                                                 {"life_years", V{10}},
-                                                 {"months_used", V{12}},
-                                                 {"new_method_flag", V{1}}});
-    for (const auto& [key, value] : more) {
-        row.at(key) = value;
-    }
-    return row;
+    return aggregate_test::With(
+        aggregate_test::HeldStraightLine("トラクター", {{"months_used", V{12}}}), more);
 }
 
 // A small-amount asset of the period and a deferred one, to stand before the one judged.

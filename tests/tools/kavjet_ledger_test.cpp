@@ -84,6 +84,13 @@ protected:
         const int status = kavjet::RunKavjet({"import", db_, path}, out, err);
         return {status, out.str(), err.str()};
     }
+    // Imports the file and expects it refused with this one message, nothing kept.
+    void ExpectRefused(const std::string& path, const std::string& message) {
+        const Result r = Import(path);
+        EXPECT_EQ(r.status, kavjet::kExitFailed);
+        EXPECT_EQ(r.err, "kavjet: " + path + ": " + message + "\n");
+        EXPECT_EQ(DataSets(), 0u);
+    }
     std::size_t DataSets() {
         std::unique_ptr<hostlib::AccountingDb> db;
         EXPECT_TRUE(
@@ -142,11 +149,7 @@ TEST_F(KavjetLedgerTest, ImpossibleDisposalAndPeriodAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::string path = dir_.Write("bad.json", c.json);
-        const Result r = Import(path);
-        EXPECT_EQ(r.status, kavjet::kExitFailed);
-        EXPECT_EQ(r.err, "kavjet: " + path + ": " + c.message + "\n");
-        EXPECT_EQ(DataSets(), 0u);
+        ExpectRefused(dir_.Write("bad.json", c.json), c.message);
     }
 }
 
@@ -218,11 +221,7 @@ TEST_F(KavjetLedgerTest, ImpossibleRecordsAreRefused) {
             const std::string json =
                 period_first ? R"({"data_id": "K2", )" + period + R"(, "assets": [)" + assets + "]}"
                              : R"({"data_id": "K2", "assets": [)" + assets + "], " + period + "}";
-            const std::string path = dir_.Write("bad.json", json);
-            const Result r = Import(path);
-            EXPECT_EQ(r.status, kavjet::kExitFailed);
-            EXPECT_EQ(r.err, "kavjet: " + path + ": assets[1] (トラクター): " + c.message + "\n");
-            EXPECT_EQ(DataSets(), 0u);
+            ExpectRefused(dir_.Write("bad.json", json), "assets[1] (トラクター): " + c.message);
         }
     }
 }
@@ -279,12 +278,9 @@ TEST_F(KavjetLedgerTest, PeriodsThatCannotBeTrueAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::string path =
-            dir_.Write("bad.json", R"({"data_id": "K5", )" + c.keys + R"(, "assets": []})");
-        const Result r = Import(path);
-        EXPECT_EQ(r.status, kavjet::kExitFailed);
-        EXPECT_EQ(r.err, "kavjet: " + path + ": " + c.message + "\n");
-        EXPECT_EQ(DataSets(), 0u);
+        ExpectRefused(
+            dir_.Write("bad.json", R"({"data_id": "K5", )" + c.keys + R"(, "assets": []})"),
+            c.message);
     }
 }
 
