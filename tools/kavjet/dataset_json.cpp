@@ -763,7 +763,7 @@ JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row) {
     facts.new_method_flag = static_cast<std::int8_t>(integer(kNewMethod));
     facts.old_method_state = static_cast<std::int8_t>(integer(kOldState));
     const auto* name = std::get_if<std::string>(&row.values[kName]);
-    return JudgedAsset{index, name == nullptr ? std::string() : Printable(*name), facts};
+    return JudgedAsset{index, name == nullptr ? std::string() : platform::ShownText(*name), facts};
 }
 
 // The period the file gave before the assets, when it can be true; nullopt otherwise (the
@@ -1033,8 +1033,10 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
             JudgedAsset judged = JudgedAssetOf(index, row);
             if (const auto period = PeriodReadSoFar(*reading)) {
                 JudgeAsset(judged, period->first_day, period->last_day, &record_faults);
-            } else {
-                pending.push_back(std::move(judged));
+            } else if (aggregate::ScheduleOf(judged.facts.kind_no, judged.facts.method,
+                                             judged.facts.lump_sum, judged.facts.months_used) !=
+                       aggregate::Schedule::kNone) {
+                pending.push_back(std::move(judged));  // a record of no schedule is not judged
             }
         }
         // Once the file has a fault nothing of it is kept: the assets are only checked.
