@@ -9,6 +9,7 @@
 // data set gives come out in the document as the rules work them out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -260,9 +261,15 @@ TEST_F(LedgerRunTest, PeriodsFromAnyDayAndEarlierPeriodsOfTheDataSet) {
     EXPECT_EQ(LeafAfter(doc, "<IKKATU_TOUKI>", "IKKATU_TOUKI_0300"), "12");
     EXPECT_EQ(LeafAfter(doc, "<IKKATU_TOUKI>", "IKKATU_TOUKI_0400"), "120000");
 
-    const std::string e1_doc = dir_.File("E1.xml");
-    run = Host(RunAnswers({.data_id = "E1"}), {"--path", e1_doc});
+    // The default flow: the path the conditions dialog proposes, in the documents folder.
+    run = Host(RunAnswers({.data_id = "E1"}));
     ASSERT_EQ(run.Code(), 0) << run.err;
+    const std::vector<std::string> written = Names(docs_);
+    const auto proposed = std::find_if(written.begin(), written.end(), [](const std::string& n) {
+        return n.starts_with("法人税(減価償却用)_株式会社決算期変更_") && n.ends_with(".xml");
+    });
+    ASSERT_NE(proposed, written.end()) << testing::PrintToString(written);
+    const std::string e1_doc = docs_ + "/" + *proposed;
     doc = platform::Cp932ToUtf8Lossy(Bytes(e1_doc));
     EXPECT_EQ(Count(doc, "<IKKATU_MEISAI line="), 3u);
     struct Line {
