@@ -3,8 +3,10 @@
 // the progress window and the hand-over to the interchange writer.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/ledger_rules.h"
@@ -26,7 +28,6 @@ constexpr const char* kMsgGenkaHo = "固定資産補助情報の読み込みに�
 constexpr const char* kProgressCaption = "集計中";
 constexpr const char* kProgressMessage = "集計中です。お待ちください....";
 
-using aggregate::kKindNeverListed;
 using aggregate::Schedule;
 
 // The first line of every message about a value of the data set that the run cannot use.
@@ -173,6 +174,9 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
+    // The count and the scan read one state of the ledger: one read transaction, ended before
+    // the file is written.
+    JetLedgerRead ledger_read(g_jet_access);
     if (CountGenka() == 0) {
         return 0;
     }
@@ -197,6 +201,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     int result = 0;
     try {
         if (ScanGenka() != 0) {
+            ledger_read.End();
             for (short percent : {40, 50, 60}) {
                 scale_dlg->DispScale(percent);
             }
@@ -275,11 +280,6 @@ int CKavHjn_G_Kai::CountGenka() {
             return 0;
         }
     }
-    if (!AllocBatchBuffer()) {
-        return 0;
-    }
-    const BatchRelease release(genka_mem);
-
     *find_param = FIND_PARAM{};
     find_param->search_kind = 1;
     find_param->field_from = 15;
@@ -287,42 +287,30 @@ int CKavHjn_G_Kai::CountGenka() {
     find_param->range_from = 0.0;
     find_param->range_to = 99999999999.0;
 
-    const auto* records = static_cast<const S_GENKA*>(genka_mem.address());
-    long start = 0;
-    short got = 0;
-    do {
-        if (!ReadBatch(find_param.get(), genka_mem.address(), start, &got)) {
-            FreeBatchBuffer();
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
-            return 0;
+    // The database counts by the routing's own tests (their SQL form): the records that take
+    // part, and those that get a line of each list the scan reserves room in. No record is
+    // read out or packed for it.
+    static const std::vector<std::string> kCounted = [] {
+        std::vector<std::string> conditions{aggregate::TakesPartSql()};
+        for (const Schedule schedule : {Schedule::kStraightLine, Schedule::kDeclining,
+                                        Schedule::kDeferred, Schedule::kSmallAmount}) {
+            conditions.push_back(aggregate::ScheduleSql(schedule) + " AND " +
+                                 aggregate::GetsALineSql(schedule));
         }
-        for (short i = 0; i < got; ++i) {
-            const S_GENKA& genka = records[i];
-            if (genka.kind_no == kKindNeverListed) {
-                continue;
-            }
-            ++target_count;
-            switch (aggregate::ScheduleOf(genka)) {
-                case Schedule::kStraightLine:
-                    ++counted_teigaku;
-                    break;
-                case Schedule::kDeclining:
-                    ++counted_teiritu;
-                    break;
-                case Schedule::kDeferred:
-                    ++counted_kintou;
-                    break;
-                case Schedule::kSmallAmount:
-                    ++counted_shougaku;
-                    break;
-                case Schedule::kLumpSum:
-                case Schedule::kNone:
-                    break;
-            }
-        }
-        start += got;
-    } while (got == kGenkaBatch);
-    FreeBatchBuffer();
+        return conditions;
+    }();
+    std::int64_t counts[5] = {};
+    static_assert(std::size(counts) == 5);
+    if (g_jet_access == nullptr ||
+        g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        return 0;
+    }
+    target_count += counts[0];
+    counted_teigaku = counts[1];
+    counted_teiritu = counts[2];
+    counted_kintou = counts[3];
+    counted_shougaku = counts[4];
 
     if (target_count == 0) {
         ShowMessage(kMsgNoTarget, platform::kMbOkExclamation);
@@ -364,7 +352,7 @@ int CKavHjn_G_Kai::ScanGenka() {
                 break;
             }
             S_GENKA& genka = records[i];
-            if (genka.kind_no == kKindNeverListed) {
+            if (!aggregate::TakesPart(genka.kind_no)) {
                 continue;
             }
             genkaho = S_GENKAHO{};

@@ -58,7 +58,8 @@ public:
     bool output_failed() const { return output_failed_; }
 
     // --- Steps of the run (public so that tests can drive them one by one). ---
-    // Counts the ledger records that can take part (kind_no not 10) into target_count.
+    // Counts the ledger records that can take part (kind_no not 10) into target_count, and
+    // those that will get a line of each list, in the database by the routing's tests.
     // 1 = at least one; 0 = none or the ledger could not be read (message shown).
     int CountGenka();
     // Reads the ledger once and routes each counted record to its builder; then removes the
@@ -123,6 +124,22 @@ public:
     std::int32_t period_to_day() const { return period_to; }
     short rounding() const { return round_code; }
     std::int64_t targets() const { return target_count; }
+    // The lines the count found of a schedule's line list (straight line, declining balance,
+    // deferred, small-amount; 0 for the others).
+    std::int64_t counted_lines(aggregate::Schedule schedule) const {
+        switch (schedule) {
+            case aggregate::Schedule::kStraightLine:
+                return counted_teigaku;
+            case aggregate::Schedule::kDeclining:
+                return counted_teiritu;
+            case aggregate::Schedule::kDeferred:
+                return counted_kintou;
+            case aggregate::Schedule::kSmallAmount:
+                return counted_shougaku;
+            default:
+                return 0;
+        }
+    }
     std::int32_t window_from(int i) const { return ikkatu_from[i]; }
     std::int32_t window_to(int i) const { return ikkatu_to[i]; }
     const KIND_TABLE_ENTRY* kinds() const { return kind_table.get(); }
@@ -161,8 +178,8 @@ private:
     std::vector<aggregate::PeriodSpan> earlier_periods;
     std::unique_ptr<KIND_TABLE_ENTRY[]> kind_table;
 
-    // Ledger records of the count by the list they can reach (straight line, declining
-    // balance, deferred, small-amount): the scan reserves that room before it starts.
+    // Lines the count found of each list (straight line, declining balance, deferred,
+    // small-amount): the scan reserves that room before it starts.
     std::int64_t counted_teigaku = 0;
     std::int64_t counted_teiritu = 0;
     std::int64_t counted_kintou = 0;

@@ -90,6 +90,78 @@ bool GetsALine(const RecordFacts& facts, std::int32_t period_from, std::int32_t 
     return false;
 }
 
+namespace {
+
+std::string Number(int value) {
+    return std::to_string(value);
+}
+
+std::string InsidePeriodSql(std::string_view date) {
+    return "(" + std::string(date) + " BETWEEN :period_from AND :period_to)";
+}
+
+std::string ExcludedByStatusSql() {
+    return "(status = 2 AND (new_method_flag = 1 OR (new_method_flag = 0 AND "
+           "old_method_state = 2)))";
+}
+
+std::string ListedByPeriodSql() {
+    return "(" + InsidePeriodSql("acquire_date") + " OR NOT (opening_book_value < " +
+           std::to_string(kLeastListedBookValue) + "))";
+}
+
+}  // namespace
+
+std::string TakesPartSql() {
+    return "(kind_no <> " + Number(kKindNeverListed) + ")";
+}
+
+std::string ScheduleSql(Schedule schedule) {
+    const std::string deferred =
+        "(method = 2 AND lump_sum = 0 AND kind_no = " + Number(kKindDeferred) + ")";
+    const auto taking_part = [](const std::string& condition) {
+        return "(" + TakesPartSql() + " AND " + condition + ")";
+    };
+    switch (schedule) {
+        case Schedule::kStraightLine:
+            return taking_part("method = 1");
+        case Schedule::kDeclining:
+            return taking_part("method = 0");
+        case Schedule::kSmallAmount:
+            return taking_part("method = 3");
+        case Schedule::kDeferred:
+            return taking_part(deferred);
+        case Schedule::kLumpSum:
+            return taking_part("method = 2 AND NOT " + deferred +
+                               " AND lump_sum = 1 AND months_used <> 0");
+        case Schedule::kNone:
+            break;
+    }
+    std::string any;
+    for (const Schedule other : {Schedule::kStraightLine, Schedule::kDeclining,
+                                 Schedule::kSmallAmount, Schedule::kDeferred, Schedule::kLumpSum}) {
+        any += (any.empty() ? "" : " OR ") + ScheduleSql(other);
+    }
+    return "(NOT (" + any + "))";
+}
+
+std::string GetsALineSql(Schedule schedule) {
+    switch (schedule) {
+        case Schedule::kStraightLine:
+        case Schedule::kDeclining:
+            return "(NOT " + ExcludedByStatusSql() + " AND " + ListedByPeriodSql() + ")";
+        case Schedule::kDeferred:
+            return "(status <> 2)";
+        case Schedule::kSmallAmount:
+            return "(status <> 2 AND " + InsidePeriodSql("acquire_date") + ")";
+        case Schedule::kLumpSum:
+            return "(1)";
+        case Schedule::kNone:
+            break;
+    }
+    return "(0)";
+}
+
 int PeriodMonths(std::int32_t period_from, std::int32_t period_to) {
     return hostlib::CalendarMonths(period_from, period_to);
 }

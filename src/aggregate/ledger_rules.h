@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "hostlib/records.h"
@@ -36,6 +37,12 @@ inline constexpr std::int8_t kKindDeferred = 8;
 // The most months a fiscal period may have (法人税法 第13条: a fiscal year is at most a year).
 inline constexpr int kMaxPeriodMonths = 12;
 
+// Whether a record of this kind takes part in the aggregation at all (the run counts it and
+// routes it; land never does).
+inline bool TakesPart(std::int8_t kind_no) {
+    return kind_no != kKindNeverListed;
+}
+
 // The schedule of a record with these values (lump_sum 1 and months_used 0 reach none).
 Schedule ScheduleOf(std::int8_t kind_no, std::int8_t method, std::int8_t lump_sum,
                     std::int8_t months_used);
@@ -53,12 +60,17 @@ inline bool InsidePeriod(std::int32_t date, std::int32_t period_from, std::int32
     return period_from <= date && date <= period_to;
 }
 
+// The least opening book value of an older asset that is still listed: one yen of memorandum
+// value stays on the books for good.
+inline constexpr double kLeastListedBookValue = 2.0;
+
 // The period test of the straight-line and declining-balance schedules, beyond status 2: an
 // asset acquired inside the period is listed; an older one while its opening book value is at
-// least 2 yen (one yen of memorandum value stays on the books for good).
+// least kLeastListedBookValue.
 inline bool ListedByPeriod(std::int32_t acquire_date, double opening_book_value,
                            std::int32_t period_from, std::int32_t period_to) {
-    return InsidePeriod(acquire_date, period_from, period_to) || !(opening_book_value < 2.0);
+    return InsidePeriod(acquire_date, period_from, period_to) ||
+           !(opening_book_value < kLeastListedBookValue);
 }
 
 // Status 2 leaves a straight-line or declining-balance asset out of its schedule under the
@@ -101,6 +113,16 @@ RecordFacts RecordFactsOf(const S_GENKA& genka, const S_GENKAHO& genkaho);
 // records not of status 2; small-amount records not of status 2 put into service inside the
 // period; every lump-sum record (it counts for the group of its period, when it has one).
 bool GetsALine(const RecordFacts& facts, std::int32_t period_from, std::int32_t period_to);
+
+// The same tests as SQL conditions over the columns of the accounting database's assets table
+// (named as the record fields), so that the database can count what the scan will route
+// without packing a record (CJetAccessFindRead::TallyGenka); :period_from and :period_to stand
+// for the period's first and last day. Each follows the function of its name; the tests hold
+// them to it over records of every combination of the values these read.
+std::string TakesPartSql();
+std::string ScheduleSql(Schedule schedule);
+// For a record of that schedule (ScheduleSql): it gets a line, as GetsALine says.
+std::string GetsALineSql(Schedule schedule);
 
 // M, the months of the period [period_from, period_to] by the calendar.
 int PeriodMonths(std::int32_t period_from, std::int32_t period_to);

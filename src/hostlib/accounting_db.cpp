@@ -23,8 +23,11 @@ std::string ShownPath(std::string_view path) {
     return platform::ShownText(platform::NativeToUtf8(path), 2 * platform::kShownChars);
 }
 
-// How long an operation waits for a database locked by another writer.
+// How long a reader waits for a database locked by a writer's commit.
 constexpr int kBusyTimeoutMs = 3000;
+// How long a writer waits for the lock: also for the readers to finish, and a reader holds its
+// read transaction for its whole reading of a ledger (BeginRead), seconds for a large one.
+constexpr int kWriterBusyTimeoutMs = 120000;
 
 const char* SqlType(FieldType type) {
     switch (type) {
@@ -357,6 +360,7 @@ struct AccountingDb::Statements {
 AccountingDb::AccountingDb(sqlite3* db) : db_(db), statements_(std::make_unique<Statements>()) {}
 
 AccountingDb::~AccountingDb() {
+    EndRead();
     statements_.reset();
     sqlite3_close_v2(db_);
     if (!tidy_wal_path_.empty()) {
@@ -407,7 +411,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
     }
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, mode == Mode::ReadWrite ? kWriterBusyTimeoutMs : kBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 0);
 
     if (mode == Mode::ReadOnly && !wal_files_were_there) {
@@ -850,6 +854,71 @@ DbStatus AccountingDb::LoadAssets(std::string_view data_id, std::vector<AssetRow
         }
     } while (batch.size() == 1000 && from);
     return {};
+}
+
+DbStatus AccountingDb::TallyAssets(std::string_view data_id,
+                                   std::span<const std::string> conditions,
+                                   std::int64_t period_from, std::int64_t period_to,
+                                   std::vector<std::int64_t>* counts) const {
+    counts->assign(conditions.size(), 0);
+    sqlite3_stmt* set = statements_->set_id.Use();
+    BindText(set, 1, data_id);
+    const int found = sqlite3_step(set);
+    if (found != SQLITE_ROW) {
+        sqlite3_reset(set);
+        return found == SQLITE_DONE
+                   ? DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id))
+                   : SqlFailure(db_, "cannot count the assets");
+    }
+    const std::int64_t set_id = sqlite3_column_int64(set, 0);
+    sqlite3_reset(set);
+    if (conditions.empty()) {
+        return {};
+    }
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + std::string("COALESCE(SUM(CASE WHEN (") + conditions[i] +
+               ") THEN 1 ELSE 0 END), 0)";
+    }
+    sql += " FROM assets WHERE set_id = :set_id";
+    Statement stmt;
+    if (stmt.Prepare(db_, sql) != SQLITE_OK) {
+        return SqlFailure(db_, "cannot count the assets");
+    }
+    const auto bind = [&stmt](const char* name, std::int64_t value) {
+        if (const int index = sqlite3_bind_parameter_index(stmt.get(), name); index > 0) {
+            sqlite3_bind_int64(stmt.get(), index, value);
+        }
+    };
+    bind(":set_id", set_id);
+    bind(":period_from", period_from);
+    bind(":period_to", period_to);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+        return SqlFailure(db_, "cannot count the assets");
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        (*counts)[i] = sqlite3_column_int64(stmt.get(), static_cast<int>(i));
+    }
+    return {};
+}
+
+DbStatus AccountingDb::BeginRead() {
+    if (reading_) {
+        return {};
+    }
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return SqlFailure(db_, "cannot begin reading");
+    }
+    reading_ = true;
+    return {};
+}
+
+void AccountingDb::EndRead() {
+    if (reading_) {
+        // Nothing was changed: the end of a read cannot fail in a way that matters.
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        reading_ = false;
+    }
 }
 
 std::optional<std::int64_t> NextSeq(std::int64_t seq) {

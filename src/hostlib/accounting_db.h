@@ -215,6 +215,21 @@ public:
     // The data set's assets in sequence order (for export).
     DbStatus LoadAssets(std::string_view data_id, std::vector<AssetRow>* out) const;
 
+    // Counts the data set's assets that meet each condition, in one reading of its rows
+    // without packing them. A condition is an SQL expression over the columns of the assets
+    // table that the program itself writes (never outside input); :period_from and :period_to
+    // in it stand for the two days given. counts gets one number per condition.
+    DbStatus TallyAssets(std::string_view data_id, std::span<const std::string> conditions,
+                         std::int64_t period_from, std::int64_t period_to,
+                         std::vector<std::int64_t>* counts) const;
+
+    // A read transaction: every read between BeginRead and EndRead sees one state of the
+    // database, and the file is locked and checked once for all of them rather than once per
+    // statement. A writer meanwhile waits (rollback journal) or writes beside it (write-ahead
+    // log) and its change is seen after EndRead. EndRead ends it; nothing happens without one.
+    DbStatus BeginRead();
+    void EndRead();
+
     // The ledger reader: up to limit packed assets of the data set whose sequence number is
     // from_seq or more, in sequence order, skipping the first `skip` of them. kFirstSeq reads
     // from the start (negative sequence numbers too); the next batch starts at NextSeq of the
@@ -236,6 +251,7 @@ private:
     int schema_version_ = kSchemaVersion;  // of the file opened (kOldestSchemaVersion or later)
     std::unique_ptr<Statements> statements_;
     std::string tidy_wal_path_;  // a read-only open's write-ahead-log files to remove on close
+    bool reading_ = false;       // a read transaction of BeginRead is open
 };
 
 }  // namespace hostlib

@@ -30,6 +30,9 @@ struct JetState {
 
     bool DataSetOpen() const { return db && !data_id.empty(); }
     void Forget() {
+        if (db) {
+            db->EndRead();
+        }
         data_id.clear();
         data_set = DataSetRow{};
         ++serial;
@@ -175,6 +178,40 @@ short CJetAccessFindRead::FindGenka(FIND_PARAM* param, S_GENKA* buffer, long sta
         s.next_start = -1;
     }
     return kJetOk;
+}
+
+short CJetAccessFindRead::TallyGenka(std::span<const std::string> conditions,
+                                     std::int32_t period_from, std::int32_t period_to,
+                                     std::int64_t* counts) {
+    if (counts == nullptr && !conditions.empty()) {
+        return kJetBadArgument;
+    }
+    const JetState& s = state();
+    if (!s.DataSetOpen()) {
+        return kJetNotOpen;
+    }
+    std::vector<std::int64_t> tally;
+    const hostlib::DbStatus status =
+        s.db->TallyAssets(s.data_id, conditions, period_from, period_to, &tally);
+    if (!status) {
+        return status.code;
+    }
+    std::copy(tally.begin(), tally.end(), counts);
+    return kJetOk;
+}
+
+short CJetAccessFindRead::BeginLedgerRead() {
+    const JetState& s = state();
+    if (!s.DataSetOpen()) {
+        return kJetNotOpen;
+    }
+    return s.db->BeginRead().code;
+}
+
+void CJetAccessFindRead::EndLedgerRead() {
+    if (state().db) {
+        state().db->EndRead();
+    }
 }
 
 CJetAccess::CJetAccess() = default;

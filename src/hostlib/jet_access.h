@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,38 @@ public:
     // kJetBadArgument for a search kind other than 1, a negative start or max outside 0-30.
     virtual short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max, short* got,
                             short flag);
+
+    // --- Library extensions for reading a ledger at speed. ---
+
+    // Counts the chosen data set's ledger records that meet each condition (SQL expressions
+    // over the asset columns, see AccountingDb::TallyAssets), one count per condition into
+    // counts, in one reading that packs no record. kJetNotOpen when no data set is chosen.
+    virtual short TallyGenka(std::span<const std::string> conditions, std::int32_t period_from,
+                             std::int32_t period_to, std::int64_t* counts);
+    // Every tally and ledger read from BeginLedgerRead to EndLedgerRead sees one state of the
+    // database (one read transaction); a writer's change is seen after EndLedgerRead, which
+    // also ends it when the data set is closed or the database terminated.
+    short BeginLedgerRead();
+    void EndLedgerRead();
+};
+
+// Holds a ledger read (BeginLedgerRead) for a scope, or until End.
+class JetLedgerRead {
+public:
+    explicit JetLedgerRead(CJetAccessFindRead* jet)
+        : jet_(jet != nullptr && jet->BeginLedgerRead() == kJetOk ? jet : nullptr) {}
+    ~JetLedgerRead() { End(); }
+    JetLedgerRead(const JetLedgerRead&) = delete;
+    JetLedgerRead& operator=(const JetLedgerRead&) = delete;
+    void End() {
+        if (jet_ != nullptr) {
+            jet_->EndLedgerRead();
+            jet_ = nullptr;
+        }
+    }
+
+private:
+    CJetAccessFindRead* jet_;
 };
 
 class CJetAccess : public CJetAccessFile,

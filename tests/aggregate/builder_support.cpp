@@ -79,6 +79,15 @@ short FaultyJet::FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short
     return result;
 }
 
+short FaultyJet::TallyGenka(std::span<const std::string> conditions, std::int32_t period_from,
+                            std::int32_t period_to, std::int64_t* counts) {
+    ++tally_calls;
+    if (fail_tally) {
+        return kJetDatabaseError;
+    }
+    return CJetAccess::TallyGenka(conditions, period_from, period_to, counts);
+}
+
 RunFixture::RunFixture(hostlib::DataSetRow set, std::vector<hostlib::AssetRow> assets,
                        std::unique_ptr<CJetAccess> jet) {
     const std::string db = DatabasePath();

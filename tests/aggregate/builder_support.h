@@ -60,8 +60,12 @@ public:
     short ReadGenkaHoCode(S_GENKA* genka, S_GENKAHO* genkaho) override;
     short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max, short* got,
                     short flag) override;
+    short TallyGenka(std::span<const std::string> conditions, std::int32_t period_from,
+                     std::int32_t period_to, std::int64_t* counts) override;
 
     bool fail_kanri = false;
+    bool fail_tally = false;
+    int tally_calls = 0;
     bool fail_kanri3 = false;
     int fail_genkaho_call = 0;
     int fail_find_call = 0;

@@ -412,12 +412,12 @@ TEST(LedgerPassTest, FullBatchesAndRecordsThatNeverTakePart) {
         const auto kai = run.Ready();
         ASSERT_EQ(kai->CountGenka(), 1);
         EXPECT_EQ(kai->targets(), listed);
-        EXPECT_EQ(jet->find_starts, c.starts);
-        EXPECT_EQ(jet->find_got, c.got);
-        jet->find_starts.clear();
-        jet->find_got.clear();
+        // The database counts: no record is read out for it.
+        EXPECT_EQ(jet->tally_calls, 1);
+        EXPECT_TRUE(jet->find_starts.empty());
         ASSERT_EQ(kai->ScanGenka(), 1);
         EXPECT_EQ(jet->find_starts, c.starts);
+        EXPECT_EQ(jet->find_got, c.got);
         EXPECT_EQ(kai->shougaku_mei_list().GetCount(), static_cast<std::size_t>(listed));
         EXPECT_EQ(jet->genkaho_calls, listed);
     }
@@ -500,6 +500,7 @@ TEST(ExecuteTest, ProgressWindowOfASuccessfulRun) {
 TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
     struct Case {
         const char* id;
+        bool fail_tally;
         int fail_find_call;
         int fail_genkaho_call;
         int records;
@@ -507,13 +508,12 @@ TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
         bool progress_shown;
         std::size_t lines_kept;
     } cases[] = {
-        {"ledger read while counting", 1, 0, 5, "ﾒﾓﾘが不足しています。", false, 0},
-        {"second batch while counting", 2, 0, 31, "ﾒﾓﾘが不足しています。", false, 0},
-        {"ledger read while scanning", 2, 0, 5, "減価償却データの読み込みに失敗しました。", true,
-         0},
-        {"second batch while scanning", 4, 0, 31, "減価償却データの読み込みに失敗しました。", true,
-         30},
-        {"supplementary record of the 3rd asset", 0, 3, 5,
+        {"the count", true, 0, 0, 31, "ﾒﾓﾘが不足しています。", false, 0},
+        {"ledger read while scanning", false, 1, 0, 5, "減価償却データの読み込みに失敗しました。",
+         true, 0},
+        {"second batch while scanning", false, 2, 0, 31, "減価償却データの読み込みに失敗しました。",
+         true, 30},
+        {"supplementary record of the 3rd asset", false, 0, 3, 5,
          "固定資産補助情報の読み込みに失敗しました。", true, 2},
     };
     for (const Case& c : cases) {
@@ -523,6 +523,7 @@ TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
             assets.push_back(SmallAsset("a" + std::to_string(i)));
         }
         auto jet = std::make_unique<FaultyJet>();
+        jet->fail_tally = c.fail_tally;
         jet->fail_find_call = c.fail_find_call;
         jet->fail_genkaho_call = c.fail_genkaho_call;
         RunFixture run(testing_support::SampleDataSet(), assets, std::move(jet));

@@ -1,5 +1,5 @@
 // A faulty accounting database: missing, damaged, foreign, of another version, locked by a
-// writer, or changed by a writer between the count and the scan of a run. Each gives its
+// writer, or changed by a writer while a run reads it. Each gives its
 // message and result code, and nothing waits longer than the library's bounded lock wait.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "faults/fault_run.h"
@@ -145,12 +146,13 @@ TEST_F(DatabaseRunTest, DamagedContentStopsTheRun) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        // The count cannot read the ledger; its message is the memory one, as documented.
+        // The database counts without packing a record: the scan meets the value and says so.
         {"an asset value outside its field",
          "UPDATE assets SET kind_no = 1000 WHERE seq = 3;",
          run_then_ok,
          1,
-         {"ﾒﾓﾘが不足しています。"}},
+         {kScanFailed}},
+        // The count cannot read the ledger; its message is the memory one, as documented.
         {"ledger pages overwritten with zeros", "zero", run_then_ok, 1, {"ﾒﾓﾘが不足しています。"}},
         // The chosen data set does not open; the selection is offered again and cancelled.
         {"a data set period that is no date",
@@ -215,7 +217,7 @@ TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
         Sql(db_).Exec(c.damage);
         const RunResult run = Host(run_then_ok, {"--path", target}, std::chrono::seconds(20));
         EXPECT_EQ(run.Code(), 1) << run.err;
-        EXPECT_EQ(run.Messages(), std::vector<std::string>{"ﾒﾓﾘが不足しています。"});
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{kScanFailed});
         EXPECT_FALSE(fs::exists(target));
         // The export reads every row and stops at the damaged one; the listing only counts
         // rows in the database, so it still lists the data set.
@@ -408,18 +410,15 @@ TEST_F(DatabaseRunTest, LockedByAWriterGivesUpAfterTheBoundedWait) {
     EXPECT_EQ(Host(RunAnswers({}), {"--path", dir_.File("out.xml")}).Code(), 0);
 }
 
-// --- Changed between the count and the scan: the aggregator over a real database, with a
-// writer that acts when the scan starts (or after its first batch). ---
+// --- A writer while the run reads the ledger: the aggregator over a real database, with a
+// writer that acts when the scan starts (or after its first batch). The count and the scan
+// read one state; the writer's change lands once the read is over. ---
 
 class ChangingJet : public CJetAccess {
 public:
     short FindGenka(FIND_PARAM* param, S_GENKA* buffer, long start, short max, short* got,
                     short flag) override {
-        if (start == 0) {
-            ++passes;
-        }
-        const bool act = change && ((!after_first_batch && passes == 2 && start == 0) ||
-                                    (after_first_batch && passes == 2 && start == 30));
+        const bool act = change && start == (after_first_batch ? 30 : 0);
         if (act) {
             change();
             change = nullptr;
@@ -427,7 +426,6 @@ public:
         return CJetAccess::FindGenka(param, buffer, start, max, got, flag);
     }
 
-    int passes = 0;  // 1: the count, 2: the scan
     bool after_first_batch = false;
     std::function<void()> change;
 };
@@ -455,53 +453,42 @@ std::vector<hostlib::AssetRow> ListedAssets(int n, std::int64_t kind = 4) {
     return rows;
 }
 
-TEST(ChangedBetweenCountAndScan, EachChangeGivesAFileOfOneStateOrTheReadMessage) {
+std::size_t StraightLineLines(const std::string& doc) {
+    std::size_t lines = 0;
+    for (std::size_t at = doc.find("<TEIGAKU_MEISAI_19 "); at != std::string::npos;
+         at = doc.find("<TEIGAKU_MEISAI_19 ", at + 1)) {
+        ++lines;
+    }
+    return lines;
+}
+
+// A writer (in a thread of its own, as the bookkeeping product or kavjet would be) that
+// removes or replaces the data set while it is read: the file is of the state the count saw,
+// and the change lands after the read, without a failure on either side.
+TEST(WriterDuringTheRead, TheFileIsOfOneStateAndTheChangeLandsAfterTheRead) {
     struct Case {
         const char* id;
         bool after_first_batch;
-        std::function<void(hostlib::AccountingDb&)> change;
-        int execute;
-        std::size_t lines;  // straight-line lines written
-        std::vector<std::string> messages;
+        std::function<hostlib::DbStatus(hostlib::AccountingDb&)> change;
+        std::int64_t assets_after;  // in K1 once the writer is done; -1: no K1
     };
     const hostlib::DataSetRow set = testing_support::SampleDataSet();
     const Case cases[] = {
-        {"data set removed",
-         false,
-         [](hostlib::AccountingDb& db) { db.RemoveDataSet("K1"); },
-         0,
-         0,
-         {kScanFailed}},
-        {"replaced by more assets: the count bounds the scan",
-         false,
-         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(100), true); },
-         1,
-         60,
-         {}},
-        {"replaced by fewer assets",
-         false,
-         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(7), true); },
-         1,
-         7,
-         {}},
-        {"replaced by assets that never take part",
-         false,
-         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(60, 10), true); },
-         1,
-         0,
-         {}},
-        {"replaced after the first batch of the scan",
-         true,
-         [&](hostlib::AccountingDb& db) { db.ImportDataSet(set, ListedAssets(45), true); },
-         1,
-         45,
-         {}},
-        {"removed after the first batch of the scan",
-         true,
-         [](hostlib::AccountingDb& db) { db.RemoveDataSet("K1"); },
-         0,
-         0,
-         {kScanFailed}},
+        {"data set removed", false,
+         [](hostlib::AccountingDb& db) { return db.RemoveDataSet("K1"); }, -1},
+        {"replaced by more assets", false,
+         [&](hostlib::AccountingDb& db) { return db.ImportDataSet(set, ListedAssets(100), true); },
+         100},
+        {"replaced by assets that never take part", false,
+         [&](hostlib::AccountingDb& db) {
+             return db.ImportDataSet(set, ListedAssets(60, 10), true);
+         },
+         60},
+        {"replaced after the first batch of the scan", true,
+         [&](hostlib::AccountingDb& db) { return db.ImportDataSet(set, ListedAssets(45), true); },
+         45},
+        {"removed after the first batch of the scan", true,
+         [](hostlib::AccountingDb& db) { return db.RemoveDataSet("K1"); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -511,11 +498,19 @@ TEST(ChangedBetweenCountAndScan, EachChangeGivesAFileOfOneStateOrTheReadMessage)
         auto jet = std::make_unique<ChangingJet>();
         ChangingJet* changing = jet.get();
         changing->after_first_batch = c.after_first_batch;
+        std::thread writer;
+        hostlib::DbStatus changed = hostlib::DbStatus::Fail(kJetNotOpen, "not run");
         changing->change = [&] {
-            std::unique_ptr<hostlib::AccountingDb> writer;
-            ASSERT_TRUE(
-                hostlib::AccountingDb::Open(path, hostlib::AccountingDb::Mode::ReadWrite, &writer));
-            c.change(*writer);
+            writer = std::thread([&] {
+                std::unique_ptr<hostlib::AccountingDb> db;
+                changed =
+                    hostlib::AccountingDb::Open(path, hostlib::AccountingDb::Mode::ReadWrite, &db);
+                if (changed) {
+                    changed = c.change(*db);
+                }
+            });
+            // Time for the writer to come as far as the lock the read holds.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         };
         testing_support::ScopedFakeUi ui;
         testing_support::ScopedHostObjects objects(path, "K1", std::move(jet));
@@ -523,36 +518,39 @@ TEST(ChangedBetweenCountAndScan, EachChangeGivesAFileOfOneStateOrTheReadMessage)
         const std::string out = dir.File("out.xml");
         CKavHjn_G_Kai kai(platform::kNoWindow);
         ASSERT_EQ(kai.SetCondition(out, 1), 1);
-        EXPECT_EQ(kai.Execute(platform::kNoWindow), c.execute);
-        EXPECT_EQ(ui->MessageTexts(), c.messages);
-        EXPECT_EQ(changing->change, nullptr) << "the change was not made";
-        if (c.execute == 1) {
-            const std::string doc = Bytes(out);
-            EXPECT_TRUE(IsCompleteDocument(doc));
-            std::size_t lines = 0;
-            for (std::size_t at = doc.find("<TEIGAKU_MEISAI_19 "); at != std::string::npos;
-                 at = doc.find("<TEIGAKU_MEISAI_19 ", at + 1)) {
-                ++lines;
-            }
-            EXPECT_EQ(lines, c.lines);
-        } else {
-            EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(kai.Execute(platform::kNoWindow), 1);
+        ASSERT_TRUE(writer.joinable()) << "the change was not made";
+        writer.join();
+        EXPECT_TRUE(changed.ok()) << changed.description;
+        EXPECT_TRUE(ui->MessageTexts().empty()) << ::testing::PrintToString(ui->MessageTexts());
+        const std::string doc = Bytes(out);
+        EXPECT_TRUE(IsCompleteDocument(doc));
+        EXPECT_EQ(StraightLineLines(doc), 60u);
+        std::unique_ptr<hostlib::AccountingDb> db;
+        ASSERT_TRUE(hostlib::AccountingDb::Open(path, hostlib::AccountingDb::Mode::ReadOnly, &db));
+        std::int64_t assets = -1;
+        if (!db->CountAssets("K1", &assets).ok()) {
+            assets = -1;
         }
+        EXPECT_EQ(assets, c.assets_after);
     }
 }
 
-// A writer that locks the database while the scan runs: the scan waits the bounded time and
-// stops with its read message; no file.
-TEST(ChangedBetweenCountAndScan, WriterLockDuringTheScanGivesTheReadMessage) {
+// The read holds the database for its whole length: a writer that will not wait is refused
+// during the scan, and the run goes on to its file.
+TEST(WriterDuringTheRead, AWriterThatWillNotWaitIsRefusedDuringTheScan) {
     testing_support::TempDir dir;
     const std::string path = dir.File("books.db");
     ASSERT_TRUE(testing_support::MakeTestDatabase(
         path, {{testing_support::SampleDataSet(), ListedAssets(60)}}));
     auto jet = std::make_unique<ChangingJet>();
-    std::unique_ptr<Sql> writer;
+    jet->after_first_batch = true;
+    int locked = SQLITE_OK;
     jet->change = [&] {
-        writer = std::make_unique<Sql>(path);
-        writer->Exec("BEGIN EXCLUSIVE; UPDATE assets SET name = name;");
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+        locked = sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
     };
     testing_support::ScopedFakeUi ui;
     testing_support::ScopedHostObjects objects(path, "K1", std::move(jet));
@@ -560,14 +558,49 @@ TEST(ChangedBetweenCountAndScan, WriterLockDuringTheScanGivesTheReadMessage) {
     const std::string out = dir.File("out.xml");
     CKavHjn_G_Kai kai(platform::kNoWindow);
     ASSERT_EQ(kai.SetCondition(out, 1), 1);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kai.Execute(platform::kNoWindow), 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(ui->MessageTexts(), std::vector<std::string>{kScanFailed});
-    EXPECT_GE(seconds, 2.5);
-    EXPECT_LT(seconds, 10.0);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(kai.Execute(platform::kNoWindow), 1);
+    EXPECT_EQ(locked, SQLITE_BUSY);
+    EXPECT_TRUE(ui->MessageTexts().empty());
+    EXPECT_EQ(StraightLineLines(Bytes(out)), 60u);
+}
+
+// kavjet import, the real program, replacing the data set while the component reads a ledger
+// of thousands of assets: the import waits for the read, then lands; the file is of the
+// ledger as the run found it.
+TEST_F(DatabaseRunTest, AnImportDuringALongExportWaitsForTheReadAndLands) {
+    fs::remove(db_);
+    constexpr int kAssets = 20000;
+    MakeLargeDatabase(db_, kAssets);
+    auto jet = std::make_unique<ChangingJet>();
+    Child import;
+    bool waited = false;
+    jet->change = [&] {
+        import = Child::Start(
+            {prog_ + "/kavjet", "import", db_, "--replace", KAV_SOURCE_DIR "/data/sample/K1.json"},
+            {}, dir_.File("import.out"), dir_.File("import.err"));
+        // The import parses its file and comes to its commit while the scan reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        waited = import.running();
+    };
+    testing_support::ScopedFakeUi ui;
+    testing_support::ScopedHostObjects objects(db_, "K1", std::move(jet));
+    ASSERT_TRUE(objects.ok());
+    const std::string out = dir_.File("out.xml");
+    CKavHjn_G_Kai kai(platform::kNoWindow);
+    ASSERT_EQ(kai.SetCondition(out, 1), 1);
+    EXPECT_EQ(kai.Execute(platform::kNoWindow), 1);
+    EXPECT_TRUE(ui->MessageTexts().empty()) << ::testing::PrintToString(ui->MessageTexts());
+    EXPECT_TRUE(waited) << "the import did not wait for the read";
+    const std::optional<int> status = import.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Bytes(dir_.File("import.err"));
+    EXPECT_NE(Bytes(dir_.File("import.out")).find("imported K1"), std::string::npos);
+    EXPECT_EQ(StraightLineLines(Bytes(out)), static_cast<std::size_t>(kAssets));
+    std::unique_ptr<hostlib::AccountingDb> db;
+    ASSERT_TRUE(hostlib::AccountingDb::Open(db_, hostlib::AccountingDb::Mode::ReadOnly, &db));
+    std::int64_t assets = 0;
+    ASSERT_TRUE(db->CountAssets("K1", &assets).ok());
+    EXPECT_LT(assets, kAssets);  // the sample's ledger
 }
 
 }  // namespace
