@@ -119,8 +119,9 @@ constexpr std::size_t kMaxEscapedBytes = 6;
 // The CP932 text as XML character data (or an attribute value in double quotes), escaped and
 // with every byte that could break the document replaced (see the header). Runs of bytes that
 // pass unchanged (printable bytes and defined double-byte characters) are copied whole.
-// Writes at most kMaxEscapedBytes bytes per input byte.
-char* PutEscaped(char* out, std::string_view text, bool attribute) {
+// Writes at most kMaxEscapedBytes bytes per input byte. A record field (field) ends at its
+// first NUL, if it has one.
+char* PutEscaped(char* out, std::string_view text, bool attribute, bool field = false) {
     const unsigned char plain = attribute ? kPlainAttr : kPlainText;
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -137,7 +138,7 @@ char* PutEscaped(char* out, std::string_view text, bool attribute) {
         }
         out = PutBytes(out, text.data() + i, run - i);
         i = run;
-        if (i >= size) {
+        if (i >= size || (field && text[i] == '\0')) {
             break;
         }
         switch (text[i]) {
@@ -293,7 +294,7 @@ short CXMLEdit::Init(platform::OutputFile* file, const char* path) {
         return -1;
     }
     file_ = file;
-    open_.clear();
+    depth_ = 0;
     root_started_ = false;
     root_closed_ = false;
     failed_ = false;
@@ -329,42 +330,18 @@ bool CXMLEdit::CheckLevel(int level, const char* what) {
         Fail(std::string(what) + " after the root element was closed");
         return false;
     }
-    if (level < 0 || static_cast<std::size_t>(level) != open_.size()) {
+    if (level < 0 || static_cast<std::size_t>(level) != depth_) {
         Fail(std::string(what) + " at level " + std::to_string(level) + " where the depth is " +
-             std::to_string(open_.size()));
+             std::to_string(depth_));
         return false;
     }
     return true;
 }
 
-std::size_t CXMLEdit::TagLength(const char* tag) {
-    if (tag == nullptr) {
-        return 0;
-    }
-    // A document repeats a few dozen tags, passed from the same places: a tag whose text is
-    // the one found valid at the same address before is not checked again.
-    if (!known_tags_) {
-        known_tags_ = std::make_unique<KnownTag[]>(kKnownTags);
-    }
-    const auto hash =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tag)) * 0x9E3779B97F4A7C15ull;
-    KnownTag& known = known_tags_[hash >> (64 - kKnownTagBits)];
-    if (known.address == tag && std::strcmp(tag, known.text) == 0) {
-        return known.length;
-    }
-    const std::size_t length = NameLength(tag);
-    if (length != 0 && length < sizeof known.text) {
-        known.address = tag;
-        known.length = length;
-        std::memcpy(known.text, tag, length + 1);
-    }
-    return length;
-}
-
 bool CXMLEdit::CheckStartTag(const char* tag, const char* attr1, const char* value1,
                              const char* attr2, const char* value2, StartTag* start) {
     start->tag = tag;
-    start->tag_length = TagLength(tag);
+    start->tag_length = NameLength(tag);
     if (start->tag_length == 0) {
         Fail("invalid tag name");
         return false;
@@ -442,15 +419,7 @@ int CXMLEdit::TopMakeRoot(char*, const char* tag, int level, const char* attr1, 
         !CheckStartTag(tag, attr1, value1, attr2, value2, &start)) {
         return 0;
     }
-    bool direct = false;
-    char* const begin =
-        Room(static_cast<std::size_t>(level) * 2 + StartTagBound(start) + 2, &direct);
-    char* out = PutIndent(begin, level);
-    out = PutStartTag(out, start);
-    out = PutBytes(out, "\r\n");
-    open_.emplace_back(tag);
-    root_started_ = true;
-    return Finished(begin, out, direct);
+    return WriteOpen(start, level);
 }
 
 int CXMLEdit::LineMakeTag(char*, const char* tag, std::string_view text, int level,
@@ -460,29 +429,91 @@ int CXMLEdit::LineMakeTag(char*, const char* tag, std::string_view text, int lev
     if (!CheckLevel(level, "leaf") || !CheckStartTag(tag, attr1, value1, attr2, value2, &start)) {
         return 0;
     }
-    const std::size_t bound = static_cast<std::size_t>(level) * 2 + StartTagBound(start) +
-                              kMaxEscapedBytes * text.size() + start.tag_length + 5;
-    bool direct = false;
-    char* const begin = Room(bound, &direct);
-    char* out = PutIndent(begin, level);
-    out = PutStartTag(out, start);
-    out = PutEscaped(out, text, false);
-    out = PutBytes(out, "</");
-    out = PutBytes(out, tag, start.tag_length);
-    out = PutBytes(out, ">\r\n");
-    root_started_ = true;
-    root_closed_ = open_.empty();
-    return Finished(begin, out, direct);
+    return WriteLeaf(start, text.data(), text.size(), false, level);
 }
 
 int CXMLEdit::EndMakeRoot(char*, const char* tag, int level) {
     if (!CheckLevel(level + 1, "closing tag (one level deeper)")) {
         return 0;
     }
-    if (open_.empty() || tag == nullptr || open_.back() != tag) {
+    if (tag == nullptr) {
         return Fail("closing tag does not match the open element");
     }
-    const std::string& name = open_.back();
+    return WriteClose(tag, level);
+}
+
+int CXMLEdit::Open(XmlName tag, int level, XmlName attr, std::string_view value) {
+    if (!CheckLevel(level, "opening tag")) {
+        return 0;
+    }
+    StartTag start{tag.c_str(), tag.size(), {}, 0};
+    if (attr) {
+        start.attribute[0] = {attr.view(), value};
+        start.attributes = 1;
+    }
+    return WriteOpen(start, level);
+}
+
+int CXMLEdit::Leaf(XmlName tag, std::string_view text, int level) {
+    if (!CheckLevel(level, "leaf")) {
+        return 0;
+    }
+    return WriteLeaf(StartTag{tag.c_str(), tag.size(), {}, 0}, text.data(), text.size(), false,
+                     level);
+}
+
+int CXMLEdit::Field(XmlName tag, std::span<const char> field, int level) {
+    if (!CheckLevel(level, "leaf")) {
+        return 0;
+    }
+    return WriteLeaf(StartTag{tag.c_str(), tag.size(), {}, 0}, field.data(), field.size(), true,
+                     level);
+}
+
+int CXMLEdit::Close(XmlName tag, int level) {
+    if (!CheckLevel(level + 1, "closing tag (one level deeper)")) {
+        return 0;
+    }
+    return WriteClose(tag.view(), level);
+}
+
+int CXMLEdit::WriteOpen(const StartTag& start, int level) {
+    bool direct = false;
+    char* const begin =
+        Room(static_cast<std::size_t>(level) * 2 + StartTagBound(start) + 2, &direct);
+    char* out = PutIndent(begin, level);
+    out = PutStartTag(out, start);
+    out = PutBytes(out, "\r\n");
+    if (depth_ == open_.size()) {
+        open_.emplace_back();
+    }
+    open_[depth_++].assign(start.tag, start.tag_length);
+    root_started_ = true;
+    return Finished(begin, out, direct);
+}
+
+int CXMLEdit::WriteLeaf(const StartTag& start, const char* text, std::size_t size, bool field,
+                        int level) {
+    const std::size_t bound = static_cast<std::size_t>(level) * 2 + StartTagBound(start) +
+                              kMaxEscapedBytes * size + start.tag_length + 5;
+    bool direct = false;
+    char* const begin = Room(bound, &direct);
+    char* out = PutIndent(begin, level);
+    out = PutStartTag(out, start);
+    out = PutEscaped(out, std::string_view(text, size), false, field);
+    out = PutBytes(out, "</");
+    out = PutBytes(out, start.tag, start.tag_length);
+    out = PutBytes(out, ">\r\n");
+    root_started_ = true;
+    root_closed_ = depth_ == 0;
+    return Finished(begin, out, direct);
+}
+
+int CXMLEdit::WriteClose(std::string_view tag, int level) {
+    if (depth_ == 0 || open_[depth_ - 1] != tag) {
+        return Fail("closing tag does not match the open element");
+    }
+    const std::string& name = open_[depth_ - 1];
     bool direct = false;
     char* const begin = Room(static_cast<std::size_t>(level) * 2 + name.size() + 5, &direct);
     char* out = PutIndent(begin, level);
@@ -490,8 +521,8 @@ int CXMLEdit::EndMakeRoot(char*, const char* tag, int level) {
     out = PutBytes(out, name.data(), name.size());
     out = PutBytes(out, ">\r\n");
     const int written = Finished(begin, out, direct);
-    open_.pop_back();
-    root_closed_ = open_.empty();
+    --depth_;
+    root_closed_ = depth_ == 0;
     return written;
 }
 
@@ -515,8 +546,8 @@ int CXMLEdit::Finish() {
     }
     platform::OutputFile* file = file_;
     file_ = nullptr;
-    const bool complete = !failed_ && root_closed_ && open_.empty();
-    open_.clear();
+    const bool complete = !failed_ && root_closed_ && depth_ == 0;
+    depth_ = 0;
     if (!complete) {
         if (!failed_) {
             error_ = "the document is not complete";

@@ -26,11 +26,50 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/output_file.h"
+
+// An element or attribute name fixed when the program is built: checked then to be a name as
+// the program's tags are (an ASCII letter or '_', then letters, digits, '_', '-' or '.'; a
+// string literal that is none does not compile), its length taken then, so that writing it
+// checks nothing again. The default name is the empty one, which no element has.
+class XmlName {
+public:
+    constexpr XmlName() = default;
+    template <std::size_t N>
+    consteval XmlName(const char (&name)[N]) : text_(name), length_(N - 1) {
+        if (!IsName(name, N - 1)) {
+            throw "not an XML name";  // stops the compilation
+        }
+    }
+    constexpr const char* c_str() const { return text_; }
+    constexpr std::size_t size() const { return length_; }
+    constexpr std::string_view view() const { return {text_, length_}; }
+    constexpr explicit operator bool() const { return length_ != 0; }
+
+private:
+    static constexpr bool IsName(const char* name, std::size_t n) {
+        const auto letter = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        };
+        if (n == 0 || !letter(name[0]) || name[n] != '\0') {
+            return false;
+        }
+        for (std::size_t i = 1; i < n; ++i) {
+            const char c = name[i];
+            if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') {
+                return false;
+            }
+        }
+        return true;
+    }
+    const char* text_ = "";
+    std::size_t length_ = 0;
+};
 
 // Why an output file could not be written, as one sentence for the user (UTF-8): the kind of
 // failure, or the system's own description for one without a kind of its own.
@@ -72,6 +111,14 @@ public:
     // 0 = failed.
     virtual int EndMakeRoot(char* work, const char* tag, int level);
 
+    // The same three calls for names fixed when the program is built (XmlName), which are not
+    // checked again; the text is escaped as ever. Open takes one attribute when attr is not
+    // the empty name. Field writes a record field: its bytes up to its NUL, or all of them.
+    virtual int Open(XmlName tag, int level, XmlName attr = {}, std::string_view value = {});
+    virtual int Leaf(XmlName tag, std::string_view text, int level);
+    virtual int Field(XmlName tag, std::span<const char> field, int level);
+    virtual int Close(XmlName tag, int level);
+
     // Marks the document as failed: Finish will discard it.
     virtual void Cancel();
 
@@ -110,9 +157,6 @@ private:
         Attribute attribute[2];
         int attributes = 0;
     };
-    // The tag's length when it is a valid name, 0 when it is not (names found valid are kept
-    // by address, known_tags_).
-    std::size_t TagLength(const char* tag);
     // Checks the tag and attribute names (failing the call when one is invalid or repeated);
     // true when the start tag can be written.
     bool CheckStartTag(const char* tag, const char* attr1, const char* value1, const char* attr2,
@@ -120,6 +164,10 @@ private:
     // The most bytes the start tag can take, and the start tag written at out (its end).
     static std::size_t StartTagBound(const StartTag& start);
     static char* PutStartTag(char* out, const StartTag& start);
+    // The element calls once their names are known to be good.
+    int WriteOpen(const StartTag& start, int level);
+    int WriteLeaf(const StartTag& start, const char* text, std::size_t size, bool field, int level);
+    int WriteClose(std::string_view tag, int level);
     // Where an element of at most bound bytes is rendered: the file's buffer when it fits
     // there (*direct), else line_. Finished hands the rendered bytes over (1 = written).
     char* Room(std::size_t bound, bool* direct);
@@ -128,20 +176,14 @@ private:
     int Emit(std::size_t length);
 
     platform::OutputFile* file_ = nullptr;  // not owned; set while a document is open
-    std::vector<std::string> open_;         // the open elements, outermost first
+    // The open elements, outermost first: the first depth_ of open_ (whose strings stay for
+    // the next element of that depth, so that no element costs an allocation).
+    std::vector<std::string> open_;
+    std::size_t depth_ = 0;
     bool root_started_ = false;
     bool root_closed_ = false;
     bool failed_ = false;
     std::string line_;   // an element too long for the file's free buffer, rendered here
     std::string error_;  // why the last failing call failed
     platform::FileResult file_result_;
-
-    struct KnownTag {
-        const char* address = nullptr;
-        std::size_t length = 0;
-        char text[40] = {};  // the name and its NUL
-    };
-    static constexpr int kKnownTagBits = 8;
-    static constexpr std::size_t kKnownTags = std::size_t{1} << kKnownTagBits;
-    std::unique_ptr<KnownTag[]> known_tags_;  // made on first use
 };

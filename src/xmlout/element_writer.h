@@ -1,7 +1,8 @@
-// Private to xmlout: the three element calls of CXMLEdit as the writer and its sections use
-// them, with the writer's scratch buffer and without the unused attribute pairs.
+// Private to xmlout: the element calls of CXMLEdit as the writer and its sections use them,
+// with names fixed when the program is built (XmlName), so that none is checked again.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "hostlib/xml_edit.h"
@@ -10,25 +11,25 @@ namespace xmlout {
 
 class ElementWriter {
 public:
-    ElementWriter(CXMLEdit& edit, char* work) : edit_(edit), work_(work) {}
+    ElementWriter(CXMLEdit& edit, char* /*work*/) : edit_(edit) {}
 
-    // Opens tag at level, with one attribute when attr is not null. true = written.
-    bool Open(const char* tag, int level, const char* attr = nullptr,
-              const char* value = nullptr) const {
-        return edit_.TopMakeRoot(work_, tag, level, attr, value, nullptr, nullptr) != 0;
+    // Opens tag at level, with one attribute when attr is not the empty name. true = written.
+    bool Open(XmlName tag, int level, XmlName attr = {}, std::string_view value = {}) const {
+        return edit_.Open(tag, level, attr, value) != 0;
     }
     // Writes the leaf <tag>text</tag> at level. true = written.
-    bool Leaf(const char* tag, std::string_view text, int level) const {
-        return edit_.LineMakeTag(work_, tag, text, level, nullptr, nullptr, nullptr, nullptr) != 0;
+    bool Leaf(XmlName tag, std::string_view text, int level) const {
+        return edit_.Leaf(tag, text, level) != 0;
+    }
+    // Writes the leaf of a record field (its text up to its NUL) at level. true = written.
+    bool Field(XmlName tag, std::span<const char> field, int level) const {
+        return edit_.Field(tag, field, level) != 0;
     }
     // Closes tag at level. true = written.
-    bool Close(const char* tag, int level) const {
-        return edit_.EndMakeRoot(work_, tag, level) != 0;
-    }
+    bool Close(XmlName tag, int level) const { return edit_.Close(tag, level) != 0; }
 
 private:
     CXMLEdit& edit_;
-    char* work_;
 };
 
 }  // namespace xmlout

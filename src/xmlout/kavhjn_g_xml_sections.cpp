@@ -23,29 +23,30 @@ struct MemberClass<F C::*> {
     using type = C;
 };
 
-// The text of one record field up to its NUL.
+// One record field, all its bytes (its text ends at its first NUL).
 template <auto Member>
-std::string_view FieldOf(const typename MemberClass<decltype(Member)>::type& record) {
-    return platform::FieldText(record.*Member);
+std::span<const char> FieldOf(const typename MemberClass<decltype(Member)>::type& record) {
+    return record.*Member;
 }
 
-// One leaf of a line element: its tag and the field it is written from.
+// One leaf of a line element: its tag (checked when the program is built) and the field it is
+// written from.
 template <typename Record>
 struct LeafOf {
-    const char* tag;
-    std::string_view (*text)(const Record&);
+    XmlName tag;
+    std::span<const char> (*field)(const Record&);
 };
 
 // One form: its element, the line element, and (straight-line and declining-balance forms
 // only) the page element with its two leaves.
 template <typename Line>
 struct FormLayout {
-    const char* form;
-    const char* line;
+    XmlName form;
+    XmlName line;
     std::span<const LeafOf<Line>> leaves;
-    const char* page = nullptr;
-    const char* page_up = nullptr;
-    const char* page_down = nullptr;
+    XmlName page = {};
+    XmlName page_up = {};
+    XmlName page_down = {};
 };
 
 using T1 = S_TEIGAKU_MEI;
@@ -275,7 +276,7 @@ constexpr FormLayout<S_KINTOU_MEI> kKintouForm{"VDK160619", "KINTOUSHOUKYAKU_MEI
                                                kKintouLeaves};
 constexpr FormLayout<S_SHOUGAKU_MEI> kShougakuForm{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves};
 constexpr FormLayout<S_IKKATU_MEI> kIkkatuForm{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves};
-constexpr const char* kToukiElement = "IKKATU_TOUKI";
+constexpr XmlName kToukiElement = "IKKATU_TOUKI";
 
 constexpr std::size_t kLinesPerPage = 5;
 
@@ -289,7 +290,7 @@ template <typename Record>
 bool WriteLeaves(const xmlout::ElementWriter& out, std::span<const LeafOf<Record>> leaves,
                  const Record& record) {
     for (const LeafOf<Record>& leaf : leaves) {
-        if (!out.Leaf(leaf.tag, leaf.text(record), 4)) {
+        if (!out.Field(leaf.tag, leaf.field(record), 4)) {
             return false;
         }
     }
@@ -311,7 +312,7 @@ bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line>& form,
             !WriteLeaves(out, form.leaves, lines.GetAt(i)) || !out.Close(form.line, 3)) {
             return false;
         }
-        if (form.page == nullptr || ((i + 1) % kLinesPerPage != 0 && i + 1 < count)) {
+        if (!form.page || ((i + 1) % kLinesPerPage != 0 && i + 1 < count)) {
             continue;
         }
         const Page empty{};
@@ -319,9 +320,8 @@ bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line>& form,
             pages != nullptr && page < pages->GetCount() ? pages->GetAt(page) : empty;
         const std::string p = Number(page + 1);
         if (!out.Open(form.page, 3, "Page", p.c_str()) ||
-            !out.Leaf(form.page_up, platform::FieldText(record.bikou_up), 4) ||
-            !out.Leaf(form.page_down, platform::FieldText(record.bikou_dw), 4) ||
-            !out.Close(form.page, 3)) {
+            !out.Field(form.page_up, record.bikou_up, 4) ||
+            !out.Field(form.page_down, record.bikou_dw, 4) || !out.Close(form.page, 3)) {
             return false;
         }
         ++page;
@@ -333,7 +333,7 @@ template <typename Record>
 std::vector<const char*> TagsOf(std::span<const LeafOf<Record>> leaves) {
     std::vector<const char*> tags;
     for (const LeafOf<Record>& leaf : leaves) {
-        tags.push_back(leaf.tag);
+        tags.push_back(leaf.tag.c_str());
     }
     return tags;
 }
@@ -341,12 +341,12 @@ std::vector<const char*> TagsOf(std::span<const LeafOf<Record>> leaves) {
 template <typename Line>
 xmlout::FormTags TagsOf(const FormLayout<Line>& form) {
     xmlout::FormTags tags;
-    tags.form = form.form;
-    tags.line = form.line;
+    tags.form = form.form.c_str();
+    tags.line = form.line.c_str();
     tags.leaves = TagsOf(form.leaves);
-    tags.page = form.page;
-    if (form.page != nullptr) {
-        tags.page_leaves = {form.page_up, form.page_down};
+    if (form.page) {
+        tags.page = form.page.c_str();
+        tags.page_leaves = {form.page_up.c_str(), form.page_down.c_str()};
     }
     return tags;
 }
@@ -367,7 +367,7 @@ bool IsEmpty(const platform::RecordArray<Line>* list) {
 std::vector<xmlout::FormTags> xmlout::DocumentForms() {
     std::vector<FormTags> forms{TagsOf(kTeigakuForm), TagsOf(kTeirituForm), TagsOf(kKintouForm),
                                 TagsOf(kShougakuForm), TagsOf(kIkkatuForm)};
-    forms.back().totals = kToukiElement;
+    forms.back().totals = kToukiElement.c_str();
     forms.back().totals_leaves = TagsOf(std::span<const LeafOf<S_IKKATU_TOUKI>>(kToukiLeaves));
     return forms;
 }
@@ -451,7 +451,7 @@ int CKavHjn_G_XML::WriteIkkatuSection() {
                 touki.months[0] = '\0';
             }
         }
-        if (!out.Leaf(kToukiLeaves[k].tag, kToukiLeaves[k].text(touki), 4)) {
+        if (!out.Field(kToukiLeaves[k].tag, kToukiLeaves[k].field(touki), 4)) {
             return 0;
         }
     }

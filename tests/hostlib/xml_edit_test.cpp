@@ -124,6 +124,13 @@ TEST_F(XmlEditTest, AnyFieldTextGivesWellFormedCp932) {
         EXPECT_EQ(edit_.TopMakeRoot(work_, "A", 1, "v", c.text.c_str(), nullptr, nullptr), 1)
             << c.id;
         EXPECT_EQ(edit_.EndMakeRoot(work_, "A", 1), 1) << c.id;
+        // A record field of a built-in name is escaped alike and ends at its NUL: what follows
+        // in the field is not written; a field filled to its end has no NUL at all.
+        if (c.text.find('\0') == std::string::npos) {
+            const std::string padded = c.text + std::string(1, '\0') + "<&junk";
+            EXPECT_EQ(edit_.Field("F", padded, 1), 1) << c.id;
+            EXPECT_EQ(edit_.Field("G", c.text, 1), 1) << c.id;
+        }
     }
     EXPECT_EQ(edit_.EndMakeRoot(work_, "R", 0), 1);
     ASSERT_EQ(edit_.Finish(), 1) << edit_.last_error();
@@ -131,7 +138,14 @@ TEST_F(XmlEditTest, AnyFieldTextGivesWellFormedCp932) {
     const std::string document = platform::ReadFile(target_).value_or("");
     for (const Case& c : cases) {
         EXPECT_NE(document.find("  <T>" + c.rendered + "</T>\r\n"), std::string::npos) << c.id;
+        if (c.text.find('\0') == std::string::npos) {
+            EXPECT_NE(
+                document.find("  <F>" + c.rendered + "</F>\r\n  <G>" + c.rendered + "</G>\r\n"),
+                std::string::npos)
+                << c.id;
+        }
     }
+    EXPECT_EQ(document.find("junk"), std::string::npos);
     EXPECT_NE(document.find("<A v=\"&quot;it's&quot;\">"), std::string::npos);
     EXPECT_NE(document.find("<A v=\"a&#9;b&#10;c&#13;d\">"), std::string::npos);
     EXPECT_TRUE(WellFormedAsCp932(dir_, target_));
@@ -168,6 +182,13 @@ TEST_F(XmlEditTest, StructuralMistakesFailAndDiscardTheDocument) {
              return e.TopMakeRoot(w, "X", 1, "a b", "1", nullptr, nullptr);
          }},
         {"raw_text_inside_root", [](CXMLEdit& e, char*) { return e.FileWrite("<X/>"); }},
+        // Built-in names are not checked again, their places are.
+        {"builtin_leaf_at_wrong_level", [](CXMLEdit& e, char*) { return e.Leaf("X", "", 2); }},
+        {"builtin_field_at_wrong_level",
+         [](CXMLEdit& e, char*) { return e.Field("X", std::span<const char>(), 0); }},
+        {"builtin_open_at_wrong_level", [](CXMLEdit& e, char*) { return e.Open("X", 2); }},
+        {"builtin_close_other_tag", [](CXMLEdit& e, char*) { return e.Close("X", 0); }},
+        {"builtin_close_at_wrong_level", [](CXMLEdit& e, char*) { return e.Close("R", 1); }},
         {"second_root",
          [](CXMLEdit& e, char* w) {
              e.EndMakeRoot(w, "R", 0);

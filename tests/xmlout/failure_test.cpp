@@ -18,7 +18,8 @@ namespace {
 using namespace xmlout_test;
 
 // The real output object, except that the k-th element call (FileWrite, TopMakeRoot,
-// LineMakeTag, EndMakeRoot; counted from 1) fails. Records every call's tag.
+// LineMakeTag, EndMakeRoot or their forms for built-in names; counted from 1) fails. Records
+// every call's tag.
 class FailingXmlEdit : public CXMLEdit {
 public:
     FailingXmlEdit(int fail_at, std::vector<std::string>* calls)
@@ -37,6 +38,18 @@ public:
     }
     int EndMakeRoot(char* work, const char* tag, int level) override {
         return Count(std::string("/") + tag) ? CXMLEdit::EndMakeRoot(work, tag, level) : 0;
+    }
+    int Open(XmlName tag, int level, XmlName attr, std::string_view value) override {
+        return Count(tag.c_str()) ? CXMLEdit::Open(tag, level, attr, value) : 0;
+    }
+    int Leaf(XmlName tag, std::string_view text, int level) override {
+        return Count(tag.c_str()) ? CXMLEdit::Leaf(tag, text, level) : 0;
+    }
+    int Field(XmlName tag, std::span<const char> field, int level) override {
+        return Count(tag.c_str()) ? CXMLEdit::Field(tag, field, level) : 0;
+    }
+    int Close(XmlName tag, int level) override {
+        return Count(std::string("/") + tag.c_str()) ? CXMLEdit::Close(tag, level) : 0;
     }
 
 private:
