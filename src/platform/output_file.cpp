@@ -162,6 +162,17 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
     return true;
 }
 
+void Writeback(int fd, std::int64_t earlier_from, std::int64_t from, std::int64_t to) {
+    if (to > from) {
+        ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    }
+    if (from > earlier_from) {
+        ::sync_file_range(
+            fd, earlier_from, from - earlier_from,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+}
+
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
                    const std::string& folder) {
     if (::fsync(fd) != 0) {

@@ -12,19 +12,24 @@
 // lock goes with the writer's process. Open removes the temporary files of the same target
 // that no live writer holds (those of a run that was killed), never one being written.
 //
-// Writes are buffered (64 KiB): no system call per Write.
+// Writes are buffered (1 MiB): no system call per Write. A full buffer goes to a writer thread
+// of the file's own while the next one fills, and every few megabytes the thread starts the
+// written data on their way to the disk, so that the sync of Commit finds little left to do.
 // Errors: Open and Commit answer a FileResult with the kind of failure, naming the path and
-// the system's reason; a failed write is kept (Write answers false from then on) and makes
-// Commit fail. Nothing is thrown. A target that is a symbolic link is replaced by the new
-// file, not written through.
+// the system's reason; a failed write is kept (Write answers false from then on, once the
+// writer thread has met it) and makes Commit fail. Nothing is thrown. A target that is a
+// symbolic link is replaced by the new file, not written through.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+class BackgroundWriter;
 
 // What kind of failure a file operation met, as a message to the user can name it.
 enum class FileError {
@@ -55,7 +60,7 @@ struct FileResult {
 
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile();
     // Abandons an open file that was not committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -111,14 +116,16 @@ public:
     const std::string& temporary_path() const { return temp_path_; }
 
 private:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = 1024 * 1024;
 
     // Write for the bytes that do not fit the buffer (and the cases that fail).
     bool WriteUnbuffered(std::string_view bytes);
+    // Hands the buffer to the writer thread and takes an empty one; false when a write failed.
     bool FlushBuffer();
     void Close();
 
     int fd_ = -1;
+    std::unique_ptr<BackgroundWriter> writer_;  // while open
     std::string target_;
     std::string temp_path_;
     std::string buffer_;        // kBufferSize bytes while open

@@ -1,10 +1,16 @@
-// The output file's buffering, the naming of its temporary file and the choice of leftovers,
-// the same on every system; the system calls are in output_os.
+// The output file's buffering and its writer thread, the naming of its temporary file and the
+// choice of leftovers, the same on every system; the system calls are in output_os.
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -61,6 +67,124 @@ void RemoveLeftovers(const std::string& folder, std::string_view stem) {
 
 }  // namespace
 
+// Writes the buffers an OutputFile fills, on a thread of its own and in order, so that the
+// formatting goes on while the system writes. Every kWritebackBytes it starts the written
+// bytes on their way to the disk and waits for the stretch before (output_os::Writeback).
+// The first failing write is kept; later buffers are then dropped unwritten.
+class BackgroundWriter {
+public:
+    BackgroundWriter(int fd, std::size_t buffer_size) : fd_(fd) {
+        for (int i = 0; i < kBuffers - 1; ++i) {
+            free_.emplace_back(buffer_size, '\0');
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    // Stops the thread; what is still queued is dropped.
+    ~BackgroundWriter() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            drop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Queues the first size bytes of full for writing and gives back an empty buffer of the
+    // same size, waiting while every buffer is queued. false once a write has failed.
+    bool Swap(std::string* buffer, std::size_t size) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty() || failed_; });
+        if (failed_) {
+            return false;
+        }
+        if (size > 0) {
+            queue_.push_back({std::move(*buffer), size});
+            *buffer = std::move(free_.back());
+            free_.pop_back();
+            changed_.notify_all();
+        }
+        return true;
+    }
+
+    // Waits until everything queued is written; false with the first failure's kind and
+    // reason when a write failed.
+    bool Drain(FileError* kind, std::string* reason) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failed_; });
+        if (failed_) {
+            *kind = kind_;
+            *reason = reason_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kBuffers = 3;  // one filling, two written or waiting
+    static constexpr std::int64_t kWritebackBytes = 8 * 1024 * 1024;
+
+    struct Full {
+        std::string bytes;
+        std::size_t size;
+    };
+
+    void Run() {
+        std::int64_t written = 0;
+        std::int64_t started = 0;  // the stretch from here to written is not yet started
+        std::int64_t earlier = 0;  // the stretch from here to started is on its way
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || stop_; });
+            if (drop_ || queue_.empty()) {
+                return;
+            }
+            Full full = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            FileError kind = FileError::None;
+            std::string reason;
+            const bool ok = output_os::WriteAll(fd_, full.bytes.data(), full.size, &kind, &reason);
+            if (ok) {
+                written += static_cast<std::int64_t>(full.size);
+                if (written - started >= kWritebackBytes) {
+                    output_os::Writeback(fd_, earlier, started, written);
+                    earlier = started;
+                    started = written;
+                }
+            }
+            lock.lock();
+            writing_ = false;
+            free_.push_back(std::move(full.bytes));
+            if (!ok && !failed_) {
+                failed_ = true;
+                kind_ = kind;
+                reason_ = std::move(reason);
+                drop_ = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Full> queue_;
+    std::vector<std::string> free_;
+    bool writing_ = false;
+    bool stop_ = false;
+    bool drop_ = false;
+    bool failed_ = false;
+    FileError kind_ = FileError::None;
+    std::string reason_;
+    std::thread thread_;
+};
+
+OutputFile::OutputFile() = default;
+
 OutputFile::~OutputFile() {
     Abandon();
 }
@@ -100,6 +224,7 @@ FileResult OutputFile::Open(const std::string& target) {
         target_ = target;
         temp_path_ = temp;
         buffer_.assign(kBufferSize, '\0');
+        writer_ = std::make_unique<BackgroundWriter>(fd, kBufferSize);
         buffered_ = 0;
         error_.clear();
         error_kind_ = FileError::None;
@@ -112,17 +237,14 @@ bool OutputFile::WriteUnbuffered(std::string_view bytes) {
     if (!is_open() || failed()) {
         return false;
     }
-    if (buffered_ + bytes.size() > kBufferSize) {
+    // Through the buffers, a buffer's worth at a time: the writer thread keeps the order.
+    while (buffered_ + bytes.size() > kBufferSize) {
+        const std::size_t part = kBufferSize - buffered_;
+        std::memcpy(buffer_.data() + buffered_, bytes.data(), part);
+        buffered_ += part;
+        bytes.remove_prefix(part);
         if (!FlushBuffer()) {
             return false;
-        }
-        if (bytes.size() >= kBufferSize) {
-            std::string reason;
-            if (!output_os::WriteAll(fd_, bytes.data(), bytes.size(), &error_kind_, &reason)) {
-                error_ = "cannot write " + temp_path_ + ": " + reason;
-                return false;
-            }
-            return true;
         }
     }
     if (!bytes.empty()) {
@@ -136,8 +258,9 @@ bool OutputFile::FlushBuffer() {
     if (failed()) {
         return false;
     }
-    std::string reason;
-    if (!output_os::WriteAll(fd_, buffer_.data(), buffered_, &error_kind_, &reason)) {
+    if (!writer_->Swap(&buffer_, buffered_)) {
+        std::string reason;
+        writer_->Drain(&error_kind_, &reason);
         error_ = "cannot write " + temp_path_ + ": " + reason;
         return false;
     }
@@ -149,11 +272,16 @@ FileResult OutputFile::Commit() {
     if (!is_open()) {
         return FileResult::Error(FileError::Other, "no file is open");
     }
-    if (!FlushBuffer()) {
+    std::string reason;
+    if (!FlushBuffer() || !writer_->Drain(&error_kind_, &reason)) {
+        if (error_.empty()) {
+            error_ = "cannot write " + temp_path_ + ": " + reason;
+        }
         const FileResult error = write_error();
         Abandon();
         return error;
     }
+    writer_.reset();
     const int fd = fd_;
     fd_ = -1;
     FileResult result = output_os::Replace(fd, temp_path_, target_, SplitPath(target_).folder);
@@ -162,6 +290,7 @@ FileResult OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
+    writer_.reset();  // stops the writer thread before its file goes
     if (fd_ >= 0) {
         output_os::Discard(fd_, temp_path_);
         fd_ = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
 
 // Writes all bytes; false with *kind and *reason on a failure.
 bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::string* reason);
+
+// Starts the bytes from..to of the file on their way to the disk without waiting, and waits
+// for those of earlier (earlier_from..from), so that no more than two stretches wait for the
+// final sync. Only a hint: failures are met by the sync of Replace. Nothing where the system
+// has no such call.
+void Writeback(int fd, std::int64_t earlier_from, std::int64_t from, std::int64_t to);
 
 // Makes the data last and puts the temporary file in the target's place, then makes the
 // replacement last (an ok result with a note when that last step fails). fd is closed in every

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,15 +41,27 @@ TEST(OutputFile, CommitReplacesTheTargetWithEverythingWritten) {
     OutputFile file;
     ASSERT_TRUE(file.Open(target));
     EXPECT_EQ(Contents(target), "old contents");  // untouched while writing
-    // Many small writes and one larger than the buffer.
+    // Many small writes, one larger than several buffers, and pieces rendered in place, past
+    // the stretches the writer thread starts on their way to the disk: all in order.
     for (int i = 0; i < 20000; ++i) {
         const std::string piece = "<L" + std::to_string(i) + "/>\r\n";
         ASSERT_TRUE(file.Write(piece));
         expected += piece;
     }
-    const std::string big(200 * 1024, 'x');
+    const std::string big(3 * 1024 * 1024 + 7, 'x');
     ASSERT_TRUE(file.Write(big));
     expected += big;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string piece = std::string(1000, static_cast<char>('a' + i % 26)) + "\n";
+        // As the XML writer does: in place when the buffer has the room, else written.
+        if (char* room = file.Room(4096)) {
+            std::memcpy(room, piece.data(), piece.size());
+            file.Take(piece.size());
+        } else {
+            ASSERT_TRUE(file.Write(piece));
+        }
+        expected += piece;
+    }
     ASSERT_TRUE(file.Write("end"));
     expected += "end";
     const platform::FileResult result = file.Commit();
@@ -220,14 +233,18 @@ TEST(OutputFile, AFailedWriteFailsTheCommitAndKeepsTheOldTarget) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     OutputFile file;
     const bool opened = static_cast<bool>(file.Open(target));
-    const bool first = file.Write(std::string(70000, 'a'));  // goes past the buffer: written
+    // Past the buffers: written by the writer thread, whose failure a later Write meets.
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; ++i) {
+        refused = !file.Write(std::string(256 * 1024, 'a'));
+    }
     const bool later = file.Write("b");
     const platform::FileResult result = file.Commit();
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
     ASSERT_TRUE(opened);
-    EXPECT_FALSE(first);
+    EXPECT_TRUE(refused);
     EXPECT_FALSE(later);  // a failure is kept
     EXPECT_FALSE(result);
     EXPECT_NE(result.description.find("cannot write"), std::string::npos) << result.description;

@@ -193,6 +193,12 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
     return true;
 }
 
+void Writeback(int /*fd*/, std::int64_t /*earlier_from*/, std::int64_t /*from*/,
+               std::int64_t /*to*/) {
+    // Windows has no call that starts a part of a file on its way to the disk; the system's
+    // lazy writer does it in its own time and FlushFileBuffers waits for the rest.
+}
+
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
                    const std::string& /*folder*/) {
     if (!::FlushFileBuffers(OsHandle(fd))) {
