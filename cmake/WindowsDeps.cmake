@@ -1,8 +1,8 @@
 # The libraries of the Windows build. Debian ships no Windows builds of them, so they are
 # built here: SQLite from its pinned amalgamation, libxml2 from its pinned sources, GoogleTest
-# from Debian's sources; the header-only nlohmann-json is used from a copy of the host's
-# headers (its own CMake package would put the host's /usr/include on the cross compiler's
-# include path).
+# from Debian's sources; the header-only nlohmann-json and RapidJSON are used from copies of
+# the host's headers (their own CMake packages would put the host's /usr/include on the cross
+# compiler's include path).
 include(${CMAKE_CURRENT_LIST_DIR}/Sqlite3Amalgamation.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Libxml2Source.cmake)
 
@@ -12,6 +12,13 @@ file(COPY ${KAV_NLOHMANN_JSON_HEADERS} DESTINATION ${kav_json_include})
 add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${kav_json_include})
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+
+# RapidJSON (header-only) the same way, from a copy of the host's headers.
+set(KAV_RAPIDJSON_HEADERS /usr/include/rapidjson CACHE PATH "RapidJSON's header folder")
+set(kav_rapidjson_include ${CMAKE_BINARY_DIR}/deps/rapidjson-include)
+file(COPY ${KAV_RAPIDJSON_HEADERS} DESTINATION ${kav_rapidjson_include})
+add_library(kav_rapidjson INTERFACE)
+target_include_directories(kav_rapidjson SYSTEM INTERFACE ${kav_rapidjson_include})
 
 # GoogleTest and GoogleMock from their sources (which also make the names find_package(GTest)
 # gives, GTest::gtest and the others).

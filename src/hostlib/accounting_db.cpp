@@ -681,6 +681,23 @@ DbStatus DataSetImport::Add(const AssetRow& asset) {
                 kJetBadArgument, index() + ": \"" + std::string(fields[f].name) + "\": " + *reason);
         }
     }
+    return Store(asset);
+}
+
+DbStatus DataSetImport::AddChecked(const AssetRow& asset) {
+    State& s = *state_;
+    if (s.failed || asset.values.size() != AssetFields().size()) {
+        s.failed = true;
+        return DbStatus::Fail(kJetBadArgument, "assets[" + std::to_string(s.assets) +
+                                                   "] does not hold one value per field");
+    }
+    return Store(asset);
+}
+
+DbStatus DataSetImport::Store(const AssetRow& asset) {
+    State& s = *state_;
+    const auto index = [&s] { return "assets[" + std::to_string(s.assets) + "]"; };
+    const auto fields = AssetFields();
     // Every parameter is bound anew, and the texts stay until the row is stored.
     sqlite3_stmt* stmt = s.insert_asset.get();
     sqlite3_reset(stmt);

@@ -156,6 +156,9 @@ public:
     // Checks the asset's values and stores it as the next one; the description names the
     // asset ("assets[I]") and the field. After a failure the import can only be abandoned.
     DbStatus Add(const AssetRow& asset);
+    // The same for an asset each of whose values has passed CheckFieldValue already (as the
+    // data-set file reader checks them while it reads): they are not checked again.
+    DbStatus AddChecked(const AssetRow& asset);
     // Checks and stores the data set (kJetBadArgument when one of that key exists and replace
     // is false; with replace, the old one and its assets go) and commits. The description
     // names the data set.
@@ -167,6 +170,7 @@ private:
     friend class AccountingDb;
     struct State;
     explicit DataSetImport(std::unique_ptr<State> state);
+    DbStatus Store(const AssetRow& asset);
     std::unique_ptr<State> state_;
 };
 

@@ -1,10 +1,15 @@
 #include "kavjet/commands.h"
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "hostlib/accounting_db.h"
 #include "hostlib/config.h"
@@ -113,6 +118,129 @@ int Create(Session& s, const Arguments& args) {
     return kExitOk;
 }
 
+// Stores the assets of one import on a thread of its own while the file is still being read,
+// so that reading the file and writing the database go on side by side; a few batches wait
+// at most, so memory stays that of a few hundred assets. The database serves this thread
+// alone until Finish.
+class AssetStorer {
+public:
+    explicit AssetStorer(hostlib::DataSetImport& import)
+        : import_(import), thread_([this] { Run(); }) {}
+    ~AssetStorer() { Join(); }
+    AssetStorer(const AssetStorer&) = delete;
+    AssetStorer& operator=(const AssetStorer&) = delete;
+
+    // Takes the asset to be stored, leaving in its place a row stored before (whose memory the
+    // reader uses again); false once storing has failed (Finish says why).
+    bool Store(hostlib::AssetRow& asset) {
+        if (filled_ == batch_.size()) {
+            batch_.emplace_back();
+        }
+        std::swap(batch_[filled_++], asset);
+        return filled_ < kBatch || HandOver();
+    }
+
+    // Stores what is left and ends the thread: the first failure, or ok. Memory that ran out
+    // on the thread runs out here (std::bad_alloc), as it would have on this one.
+    DbStatus Finish() {
+        HandOver();
+        Join();
+        if (out_of_memory_) {
+            throw std::bad_alloc();
+        }
+        return status_;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 128;
+    static constexpr std::size_t kWaiting = 4;  // batches queued at most
+
+    void Join() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+    }
+
+    bool HandOver() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < kWaiting || failed_; });
+        if (failed_) {
+            filled_ = 0;
+            return false;
+        }
+        if (filled_ > 0) {
+            queue_.push_back({std::move(batch_), filled_});
+            batch_.clear();
+            if (!spare_.empty()) {
+                batch_ = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            filled_ = 0;
+            changed_.notify_all();
+        }
+        return true;
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+            if (queue_.empty()) {
+                return;
+            }
+            Batch batch = std::move(queue_.front());
+            queue_.pop_front();
+            changed_.notify_all();
+            lock.unlock();
+            DbStatus stored;
+            bool out_of_memory = false;
+            try {
+                for (std::size_t i = 0; i < batch.filled; ++i) {
+                    // The reader has checked every value with the library's own checks.
+                    if (stored = import_.AddChecked(batch.rows[i]); !stored.ok()) {
+                        break;
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                out_of_memory = true;
+                stored = DbStatus::Fail(kJetDatabaseError, "out of memory");
+            }
+            lock.lock();
+            spare_.push_back(std::move(batch.rows));
+            out_of_memory_ = out_of_memory_ || out_of_memory;
+            if (!stored.ok() && !failed_) {
+                failed_ = true;
+                status_ = stored;
+                queue_.clear();
+                changed_.notify_all();
+            }
+        }
+    }
+
+    struct Batch {
+        std::vector<hostlib::AssetRow> rows;
+        std::size_t filled = 0;  // the rows to store
+    };
+
+    hostlib::DataSetImport& import_;
+    std::vector<hostlib::AssetRow> batch_;  // the reader's, not yet handed over
+    std::size_t filled_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> queue_;
+    std::vector<std::vector<hostlib::AssetRow>> spare_;  // stored batches, for the reader
+    bool done_ = false;
+    bool failed_ = false;
+    bool out_of_memory_ = false;
+    DbStatus status_;
+    std::thread thread_;
+};
+
 int Import(Session& s, const Arguments& args) {
     if (args.plain.size() < 2 || args.access_word) {
         return s.Usage("import takes DB, optionally --replace, and one or more FILEs");
@@ -132,12 +260,11 @@ int Import(Session& s, const Arguments& args) {
             status = kExitFailed;
             continue;
         }
-        DbStatus stored;
-        const ParseResult parsed = ReadDataSetFile(path, [&](const hostlib::AssetRow& asset) {
-            stored = import->Add(asset);
-            return stored.ok();
-        });
-        if (!parsed.ok()) {
+        AssetStorer storer(*import);
+        const ParseResult parsed = ReadDataSetFile(
+            path, [&storer](hostlib::AssetRow& asset) { return storer.Store(asset); });
+        const DbStatus stored = storer.Finish();
+        if (!parsed.ok() || !stored.ok()) {
             for (const std::string& line : parsed.errors) {
                 s.Report(line);
             }

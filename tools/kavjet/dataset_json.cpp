@@ -1,10 +1,12 @@
 #include "kavjet/dataset_json.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -12,8 +14,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <nlohmann/json.hpp>
 
 #include "aggregate/ledger_rules.h"
@@ -135,6 +142,10 @@ std::optional<std::size_t> FieldIndex(std::string_view name, std::optional<std::
 struct AssetObject {
     std::vector<json> values = std::vector<json>(hostlib::AssetFields().size());
     std::vector<char> given = std::vector<char>(hostlib::AssetFields().size(), 0);
+    // A field whose value the reader found good as it came (a plain value the field holds,
+    // see TakeChecked) keeps it here, checked, instead of in values.
+    std::vector<FieldValue> checked = std::vector<FieldValue>(hostlib::AssetFields().size());
+    std::vector<char> is_checked = std::vector<char>(hostlib::AssetFields().size(), 0);
     json::object_t unknown;  // in name order, as a document keeps its keys
 
     void Clear() {
@@ -142,22 +153,31 @@ struct AssetObject {
             if (given[i] != 0) {
                 values[i] = nullptr;
                 given[i] = 0;
+                is_checked[i] = 0;
             }
         }
         unknown.clear();
     }
-    // The field's value, or null when not given.
+    // The field's value, or null when not given or checked.
     const json* Find(std::size_t field) const {
-        return given[field] != 0 ? &values[field] : nullptr;
+        return given[field] != 0 && is_checked[field] == 0 ? &values[field] : nullptr;
+    }
+    // The field's text when it was given as one.
+    const std::string* Text(std::size_t field) const {
+        if (given[field] == 0) {
+            return nullptr;
+        }
+        if (is_checked[field] != 0) {
+            return std::get_if<std::string>(&checked[field]);
+        }
+        return values[field].is_string() ? &values[field].get_ref<const std::string&>() : nullptr;
     }
 };
 
 Place AssetPlace(std::size_t index, const AssetObject& asset) {
     static const std::size_t kName = *FieldIndex("name", std::nullopt);
     Place place{index, {}};
-    if (const json* name = asset.Find(kName); name != nullptr && name->is_string()) {
-        place.raw_name = &name->get_ref<const std::string&>();
-    }
+    place.raw_name = asset.Text(kName);
     return place;
 }
 
@@ -247,7 +267,7 @@ public:
     // Receives an element of "assets": the object read, or else the other value. Returns false
     // to stop the parse.
     using AssetSink =
-        std::function<bool(std::size_t index, const AssetObject* object, const json* other)>;
+        std::function<bool(std::size_t index, AssetObject* object, const json* other)>;
 
     explicit DocumentBuilder(AssetSink on_asset) : on_asset_(std::move(on_asset)) {}
 
@@ -259,6 +279,24 @@ public:
     bool string(string_t& value) override { return Add(json(std::move(value))); }
     bool binary(binary_t& value) override { return Add(json::binary(std::move(value))); }
 
+    // A plain value (number, text, true, false, null) about to be read: when it is the value
+    // of an asset's field that the field holds (take: the value as the field stores it, or
+    // nullopt), it is kept checked and true is answered; false leaves it to the events above.
+    template <typename Take>
+    bool TakeChecked(const Take& take) {
+        Frame& frame = stack_.back();
+        if (!frame.asset || !frame.field) {
+            return false;
+        }
+        std::optional<FieldValue> value = take(hostlib::AssetFields()[*frame.field]);
+        if (!value) {
+            return false;
+        }
+        asset_.checked[*frame.field] = std::move(*value);
+        asset_.is_checked[*frame.field] = 1;
+        return true;
+    }
+
     bool start_object(std::size_t) override { return Open(json::object()); }
     bool start_array(std::size_t) override { return Open(json::array()); }
     bool key(string_t& name) override {
@@ -266,6 +304,24 @@ public:
         if (frame.asset) {
             return AssetKey(frame, std::move(name));
         }
+        return ObjectKey(frame, name);
+    }
+    // The same for a key the reader holds: a field of an asset costs no copy of its name.
+    bool key_view(std::string_view name) {
+        Frame& frame = stack_.back();
+        if (frame.asset) {
+            if (const auto field = FieldIndex(name, frame.field)) {
+                return AssetField(frame, *field);
+            }
+            return AssetKey(frame, std::string(name));
+        }
+        std::string copy(name);
+        return ObjectKey(frame, copy);
+    }
+
+private:
+    struct Frame;
+    bool ObjectKey(Frame& frame, string_t& name) {
         // The value's place is made now; a key given again keeps its place, the value is
         // replaced.
         auto [slot, fresh] = frame.value.get_ref<json::object_t&>().try_emplace(std::move(name));
@@ -276,15 +332,22 @@ public:
         }
         return true;
     }
+
+public:
     bool end_object() override { return Close(); }
     bool end_array() override { return Close(); }
 
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override {
-        error_position_ = position;
-        error_id_ = error.id;
-        error_text_ = error.what();
+        Failed(position, error.id, error.what());
         return false;
+    }
+    // The parse failed at the byte position (1-based) for the reason, with nlohmann's error id
+    // for the kind (406: a number beyond a double's range).
+    void Failed(std::size_t position, int id, std::string text) {
+        error_position_ = position;
+        error_id_ = id;
+        error_text_ = std::move(text);
     }
 
     json& root() { return root_; }
@@ -341,20 +404,26 @@ private:
 
     // A key of an asset: its field, or an unknown key kept with its name.
     bool AssetKey(Frame& frame, std::string&& name) {
-        frame.has_key = true;
-        frame.field = FieldIndex(name, frame.field);
-        bool again = false;
-        if (frame.field) {
-            again = asset_.given[*frame.field] != 0;
-            asset_.given[*frame.field] = 1;
-        } else {
-            bool fresh = false;
-            std::tie(frame.slot, fresh) = asset_.unknown.try_emplace(std::move(name));
-            again = !fresh;
+        if (const auto field = FieldIndex(name, frame.field)) {
+            return AssetField(frame, *field);
         }
-        if (again) {
+        frame.has_key = true;
+        frame.field.reset();
+        bool fresh = false;
+        std::tie(frame.slot, fresh) = asset_.unknown.try_emplace(std::move(name));
+        if (!fresh) {
             duplicates_.push_back({CurrentAsset(), KeyOf(frame)});
         }
+        return true;
+    }
+    // A key of an asset that names its field.
+    bool AssetField(Frame& frame, std::size_t field) {
+        frame.has_key = true;
+        frame.field = field;
+        if (asset_.given[field] != 0) {
+            duplicates_.push_back({CurrentAsset(), KeyOf(frame)});
+        }
+        asset_.given[field] = 1;
         return true;
     }
 
@@ -410,7 +479,12 @@ private:
         if (stack_.empty()) {
             root_ = std::move(value);
         } else if (const Frame& frame = stack_.back(); frame.asset) {
-            (frame.field ? asset_.values[*frame.field] : frame.slot->second) = std::move(value);
+            if (frame.field) {
+                asset_.values[*frame.field] = std::move(value);
+                asset_.is_checked[*frame.field] = 0;
+            } else {
+                frame.slot->second = std::move(value);
+            }
         } else if (frame.value.is_object()) {
             frame.slot->second = std::move(value);
         } else if (InAssets()) {
@@ -431,25 +505,39 @@ private:
     std::string error_text_;
 };
 
-// The JSON value as the field's stored value, or the reason its JSON type does not suit.
-// Integer fields take JSON integers only: 7.0 is refused, not converted.
-std::variant<FieldValue, std::string> ToFieldValue(const json& value, FieldType type) {
+// A plain JSON value: a number (as a document reads it: a non-negative integer unsigned, a
+// negative one signed, any other number a double) or a text.
+using Plain = std::variant<std::int64_t, std::uint64_t, double, std::string_view>;
+
+// The plain value as the field's stored value, or the reason it does not suit the field's
+// type. Integer fields take JSON integers only: 7.0 is refused, not converted.
+std::variant<FieldValue, std::string> ToFieldValue(const Plain& value, FieldType type) {
+    const auto* text = std::get_if<std::string_view>(&value);
     if (IsIntegerType(type)) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::string("is far outside the range of any integer field");
+        if (const auto* u = std::get_if<std::uint64_t>(&value)) {
+            if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return std::string("is far outside the range of any integer field");
+            }
+            return FieldValue{static_cast<std::int64_t>(*u)};
         }
-        if (value.is_number_integer()) {
-            return FieldValue{value.get<std::int64_t>()};
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            return FieldValue{*i};
         }
         return std::string("is not an integer");
     }
     if (IsRealType(type)) {
-        if (!value.is_number()) {
+        if (text != nullptr) {
             return std::string("is not a number");
         }
-        const double d = value.get<double>();
+        const double d = std::visit(
+            [](auto n) {
+                if constexpr (std::is_arithmetic_v<decltype(n)>) {
+                    return static_cast<double>(n);
+                } else {
+                    return 0.0;
+                }
+            },
+            value);
         if (!std::isfinite(d)) {
             return std::string(type == FieldType::Float ? "does not fit a single-precision float"
                                                         : "does not fit a double");
@@ -459,15 +547,52 @@ std::variant<FieldValue, std::string> ToFieldValue(const json& value, FieldType 
         }
         return FieldValue{d};
     }
-    if (!value.is_string()) {
+    if (text == nullptr) {
         return std::string("is not a string");
     }
-    std::string text = value.get<std::string>();
-    if (text.find('\0') != std::string::npos) {
+    if (text->find('\0') != std::string_view::npos) {
         // A record text ends at its first NUL: the rest would be lost without a word.
         return std::string("contains a NUL character (\\u0000), which a record text cannot hold");
     }
-    return FieldValue{std::move(text)};
+    return FieldValue{std::string(*text)};
+}
+
+// The JSON value as the field's stored value, or the reason its JSON type does not suit.
+std::variant<FieldValue, std::string> ToFieldValue(const json& value, FieldType type) {
+    if (value.is_number_unsigned()) {
+        return ToFieldValue(Plain{value.get<std::uint64_t>()}, type);
+    }
+    if (value.is_number_integer()) {
+        return ToFieldValue(Plain{value.get<std::int64_t>()}, type);
+    }
+    if (value.is_number_float()) {
+        return ToFieldValue(Plain{value.get<double>()}, type);
+    }
+    if (value.is_string()) {
+        return ToFieldValue(Plain{std::string_view(value.get_ref<const std::string&>())}, type);
+    }
+    // null, true, false, an array or an object: what the field's type says of any other value.
+    if (IsIntegerType(type)) {
+        return std::string("is not an integer");
+    }
+    if (IsRealType(type)) {
+        return std::string("is not a number");
+    }
+    return std::string("is not a string");
+}
+
+// The value as the field keeps it when the field holds it (the checks of ReadValue, which
+// names the fault of any other); nullopt otherwise.
+std::optional<FieldValue> CheckedFieldValue(const Plain& value, const AssetField& field) {
+    auto converted = ToFieldValue(value, field.type);
+    auto* result = std::get_if<FieldValue>(&converted);
+    if (result == nullptr || hostlib::CheckFieldValue(field, *result)) {
+        return std::nullopt;
+    }
+    if (field.type == FieldType::Float) {
+        *result = static_cast<double>(static_cast<float>(std::get<double>(*result)));
+    }
+    return std::move(*result);
 }
 
 // Converts and checks one value for the field; records a fault and returns false when the
@@ -626,8 +751,20 @@ const std::string& QuotedFieldName(std::size_t index) {
     return names[index];
 }
 
-void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
-               hostlib::AssetRow* row) {
+// Every value of the row 0 or empty again, as a new row has them, keeping its memory.
+void ClearRow(hostlib::AssetRow* row) {
+    for (FieldValue& value : row->values) {
+        if (auto* text = std::get_if<std::string>(&value)) {
+            text->clear();
+        } else if (auto* real = std::get_if<double>(&value)) {
+            *real = 0.0;
+        } else {
+            value = std::int64_t{0};
+        }
+    }
+}
+
+void ReadAsset(AssetObject& asset, const Place& place, Faults* faults, hostlib::AssetRow* row) {
     // The unknown keys first, in name order, then the fields.
     for (const auto& [key, value] : asset.unknown) {
         faults->Add(place, Quoted(key), "unknown key");
@@ -636,6 +773,13 @@ void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (const json* value = asset.Find(i)) {
             ReadValue(*value, fields[i], place, QuotedFieldName(i), faults, &row->values[i]);
+        }
+    }
+    // The values checked as they came, once no message can name the asset by them any more.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (asset.given[i] != 0 && asset.is_checked[i] != 0) {
+            row->values[i] = std::move(asset.checked[i]);
+            asset.is_checked[i] = 0;
         }
     }
 }
@@ -716,13 +860,20 @@ std::string RecordReason(const aggregate::RecordVerdict& verdict,
 // An asset as the ledger rules judge it, with its place for a message.
 struct JudgedAsset {
     std::size_t index;
-    std::string name;  // as messages show it
+    std::string name;  // as read; shortened only when a message shows it
     aggregate::RecordFacts facts;
 };
 
+// The asset's name in a row (which has passed the field checks), or null.
+const std::string* NameOf(const hostlib::AssetRow& row) {
+    static const std::size_t kName =
+        static_cast<std::size_t>(hostlib::FindAssetField("name") - hostlib::AssetFields().data());
+    return std::get_if<std::string>(&row.values[kName]);
+}
+
 // The asset as the rules see it: the values its records will hold (the row has passed the
-// field checks, so each fits its field).
-JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row) {
+// field checks, so each fits its field). Its name is kept only when with_name says so.
+JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row, bool with_name) {
     // The fields' places in a row, found once.
     static const auto place = [](std::string_view key) {
         return static_cast<std::size_t>(hostlib::FindAssetField(key) -
@@ -735,7 +886,7 @@ JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row) {
                              kBook = place("opening_book_value"), kLife = place("life_years"),
                              kResidual = place("residual_pct"), kLimit = place("limit_pct"),
                              kNewMethod = place("new_method_flag"),
-                             kOldState = place("old_method_state"), kName = place("name");
+                             kOldState = place("old_method_state");
     const auto integer = [&row](std::size_t field) {
         const auto* n = std::get_if<std::int64_t>(&row.values[field]);
         return n == nullptr ? std::int64_t{0} : *n;
@@ -762,8 +913,8 @@ JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row) {
     facts.limit_pct = static_cast<std::int8_t>(integer(kLimit));
     facts.new_method_flag = static_cast<std::int8_t>(integer(kNewMethod));
     facts.old_method_state = static_cast<std::int8_t>(integer(kOldState));
-    const auto* name = std::get_if<std::string>(&row.values[kName]);
-    return JudgedAsset{index, name == nullptr ? std::string() : platform::ShownText(*name), facts};
+    const std::string* name = with_name ? NameOf(row) : nullptr;
+    return JudgedAsset{index, name == nullptr ? std::string() : *name, facts};
 }
 
 // The period the file gave before the assets, when it can be true; nullopt otherwise (the
@@ -788,11 +939,12 @@ std::optional<aggregate::PeriodSpan> PeriodReadSoFar(const DocumentBuilder& read
 // Adds the fault of the asset, if it has one, judged against the period (one CheckPeriod has
 // passed).
 void JudgeAsset(const JudgedAsset& asset, std::int32_t period_from, std::int32_t period_to,
-                Faults* faults) {
+                Faults* faults, const std::string* name = nullptr) {
     const aggregate::RecordVerdict verdict =
         aggregate::CheckRecord(asset.facts, period_from, period_to);
     if (verdict.fault != aggregate::RecordFault::kNone) {
-        faults->Add(Place{asset.index, asset.name}, Quoted(aggregate::FaultField(verdict.fault)),
+        faults->Add(Place{asset.index, {}, name != nullptr ? name : &asset.name},
+                    Quoted(aggregate::FaultField(verdict.fault)),
                     RecordReason(verdict, asset.facts, period_from, period_to));
     }
 }
@@ -986,8 +1138,8 @@ std::string Printable(std::string_view text) {
 
 namespace {
 
-// Parses the data-set file, checking as it reads; parse(builder) runs nlohmann's SAX parser
-// over the input. Each asset is handed to on_asset as soon as it is read, while the file has
+// Parses the data-set file, checking as it reads; parse(builder) runs the JSON reader over the
+// input (ReadJson). Each asset is handed to on_asset as soon as it is read, while the file has
 // no fault so far; the result holds the data set only. The faults in the order: duplicate
 // keys, the data set's keys, the assets, the records that cannot be true.
 template <typename Parse>
@@ -1018,21 +1170,24 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
             duplicates.emplace_back(std::move(place), duplicate.key);
         }
     };
-    DocumentBuilder builder([&](std::size_t index, const AssetObject* asset, const json* other) {
+    hostlib::AssetRow row;  // the asset being read; its memory serves the next one
+    DocumentBuilder builder([&](std::size_t index, AssetObject* asset, const json* other) {
         take_duplicates(asset, index);
         if (asset == nullptr) {
             asset_faults.AddValue(Place{index, {}}, {}, *other, "is not an object");
             return true;
         }
-        hostlib::AssetRow row;
+        ClearRow(&row);
         const std::size_t faults_before = asset_faults.count();
         ReadAsset(*asset, AssetPlace(index, *asset), &asset_faults, &row);
         if (asset_faults.count() == faults_before) {
             // Judged at once when the period came before the assets (as kavjet export writes
             // it), else kept for the end: a file in the export's order costs one asset.
-            JudgedAsset judged = JudgedAssetOf(index, row);
-            if (const auto period = PeriodReadSoFar(*reading)) {
-                JudgeAsset(judged, period->first_day, period->last_day, &record_faults);
+            const auto period = PeriodReadSoFar(*reading);
+            JudgedAsset judged = JudgedAssetOf(index, row, !period);
+            if (period) {
+                JudgeAsset(judged, period->first_day, period->last_day, &record_faults,
+                           NameOf(row));
             } else if (aggregate::ScheduleOf(judged.facts.kind_no, judged.facts.method,
                                              judged.facts.lump_sum, judged.facts.months_used) !=
                        aggregate::Schedule::kNone) {
@@ -1125,32 +1280,248 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The bytes of an open file as the parser's input (nlohmann's input-adapter interface: the
-// next byte or EOF), read a block at a time: a character at a time through the C library
-// would cost a lock each, and an iterator pair a comparison and two indirections more.
-class FileInput {
-public:
-    using char_type = char;
-    explicit FileInput(std::FILE* file) : file_(file) {}
+// nlohmann's error id of a number beyond the range of a double, which the messages name.
+constexpr int kNumberOverflow = 406;
 
-    std::char_traits<char>::int_type get_character() {
-        if (pos_ == size_) {
-            // At the end of the file, or on a read error (which ferror tells): no more bytes.
-            size_ = std::fread(block_.data(), 1, block_.size(), file_);
-            pos_ = 0;
-            if (size_ == 0) {
-                return std::char_traits<char>::eof();
+// RapidJSON's reader events handed to the builder as the SAX events it takes, with the numbers
+// read from their text as a JSON document reads them: an integer as a signed 64-bit one, else
+// as an unsigned one, else (like every number with a fraction or an exponent) as a double.
+class ReaderEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ReaderEvents> {
+public:
+    explicit ReaderEvents(DocumentBuilder& builder) : builder_(builder) {}
+
+    bool Null() { return builder_.null(); }
+    bool Bool(bool value) { return builder_.boolean(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        const char* end = text + length;
+        if (std::string_view(text, length).find_first_of(".eE") == std::string_view::npos) {
+            if (text[0] != '-') {
+                std::uint64_t unsigned_value = 0;
+                if (const auto [at, error] = std::from_chars(text, end, unsigned_value);
+                    error == std::errc() && at == end) {
+                    return Checked(Plain{unsigned_value}) ||
+                           builder_.number_unsigned(unsigned_value);
+                }
+            } else {
+                std::int64_t signed_value = 0;
+                if (const auto [at, error] = std::from_chars(text, end, signed_value);
+                    error == std::errc() && at == end) {
+                    return Checked(Plain{signed_value}) || builder_.number_integer(signed_value);
+                }
             }
         }
-        return std::char_traits<char>::to_int_type(block_[pos_++]);
+        std::string number(text, length);
+        const double value = std::strtod(number.c_str(), nullptr);
+        if (!std::isfinite(value)) {
+            overflow_ = std::move(number);
+            return false;
+        }
+        return Checked(Plain{value}) || builder_.number_float(value, number);
     }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (Checked(Plain{std::string_view(text, length)})) {
+            return true;
+        }
+        std::string value(text, length);
+        return builder_.string(value);
+    }
+    bool StartObject() { return builder_.start_object(static_cast<std::size_t>(-1)); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        return builder_.key_view(std::string_view(text, length));
+    }
+    bool EndObject(rapidjson::SizeType) { return builder_.end_object(); }
+    bool StartArray() { return builder_.start_array(static_cast<std::size_t>(-1)); }
+    bool EndArray(rapidjson::SizeType) { return builder_.end_array(); }
+
+    // The text of a number beyond the range of a double, when one stopped the reading.
+    const std::optional<std::string>& overflow() const { return overflow_; }
 
 private:
-    std::FILE* file_;
-    std::vector<char> block_ = std::vector<char>(1 << 16);
-    std::size_t size_ = 0;
-    std::size_t pos_ = 0;
+    // Kept checked when it is an asset field's value that the field holds.
+    bool Checked(const Plain& value) {
+        return builder_.TakeChecked(
+            [&value](const AssetField& field) { return CheckedFieldValue(value, field); });
+    }
+
+    DocumentBuilder& builder_;
+    std::optional<std::string> overflow_;
 };
+
+// Why the reader stopped, as the message says it after "invalid JSON at byte N: ".
+std::string ReaderErrorText(rapidjson::ParseErrorCode code) {
+    switch (code) {
+        case rapidjson::kParseErrorDocumentEmpty:
+            return "the text holds no JSON value";
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            return "more text follows the end of the JSON value";
+        case rapidjson::kParseErrorValueInvalid:
+            return "no JSON value starts here";
+        case rapidjson::kParseErrorObjectMissName:
+            return "a key (a string) is missing in an object";
+        case rapidjson::kParseErrorObjectMissColon:
+            return "a ':' is missing after a key";
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+            return "a ',' or '}' is missing after a member of an object";
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+            return "a ',' or ']' is missing after an element of an array";
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+            return "a \\u escape without four hexadecimal digits";
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            return "a \\u escape of half a character (a surrogate without its pair)";
+        case rapidjson::kParseErrorStringEscapeInvalid:
+            return "an escape that JSON does not have";
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            return "a string without its closing quotation mark";
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            return "a string that is not valid UTF-8 or holds an unescaped control character";
+        case rapidjson::kParseErrorNumberMissFraction:
+            return "a number without digits after its '.'";
+        case rapidjson::kParseErrorNumberMissExponent:
+            return "a number without digits in its exponent";
+        default:
+            return "not JSON text";
+    }
+}
+
+// The reader's own memory (the text of a string or number being read) from the heap; an
+// allocation that fails throws std::bad_alloc, as the program's others do.
+class ReaderAllocator {
+public:
+    static const bool kNeedFree = true;
+    void* Malloc(std::size_t size) {
+        if (size == 0) {
+            return nullptr;
+        }
+        void* memory = std::malloc(size);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    void* Realloc(void* original, std::size_t, std::size_t size) {
+        if (size == 0) {
+            std::free(original);
+            return nullptr;
+        }
+        void* memory = std::realloc(original, size);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    static void Free(void* memory) { std::free(memory); }
+};
+
+// A file read a block at a time as the reader's input stream (RapidJSON's stream concept):
+// a byte costs a comparison, the block's end a read. After the end Peek and Take give NUL.
+class FileBlocks {
+public:
+    using Ch = char;
+    explicit FileBlocks(std::FILE* file) : file_(file), block_(1 << 16) {
+        next_ = end_ = block_.data();
+        Fill();
+    }
+
+    [[gnu::always_inline]] Ch Peek() const { return *next_; }
+    [[gnu::always_inline]] Ch Take() {
+        const Ch c = *next_;
+        if (++next_ == end_) {
+            Fill();
+        }
+        return c;
+    }
+    std::size_t Tell() const { return before_ + static_cast<std::size_t>(next_ - block_.data()); }
+    // Not used by a reader that does not read in place.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    void Fill() {
+        next_ = block_.data();
+        if (at_end_) {
+            return;  // the NUL stays, and is not counted
+        }
+        before_ += static_cast<std::size_t>(end_ - block_.data());
+        const std::size_t got = std::fread(block_.data(), 1, block_.size(), file_);
+        if (got == 0) {
+            // The end (or a read error, which ferror tells): a NUL that is never passed.
+            at_end_ = true;
+            block_[0] = '\0';
+            end_ = block_.data() + 1;
+            return;
+        }
+        end_ = block_.data() + got;
+    }
+
+    std::FILE* file_;
+    std::vector<char> block_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t before_ = 0;  // bytes of the blocks before this one
+    bool at_end_ = false;
+};
+
+// The text of the number that begins at byte offset of the JSON text (reread there), for a
+// message; empty when it cannot be had.
+using NumberAt = std::function<std::string(std::size_t offset)>;
+
+// The number at the start of bytes, at most its first kMaxShownNumber bytes.
+std::string NumberText(std::string_view bytes) {
+    constexpr std::size_t kMaxShownNumber = 4096;
+    std::size_t n = 0;
+    while (n < bytes.size() && n < kMaxShownNumber &&
+           std::string_view("0123456789.eE+-").find(bytes[n]) != std::string_view::npos) {
+        ++n;
+    }
+    return std::string(bytes.substr(0, n));
+}
+
+// Reads the stream's JSON text into the builder; false when the text is not JSON or the
+// builder stopped the reading (its error set in the first case). size: the bytes of the text,
+// so that a NUL byte, which ends the reader's input, cannot end the text early.
+template <typename Stream>
+bool ReadJson(Stream& stream, std::size_t size, const NumberAt& number_at,
+              DocumentBuilder* builder) {
+    // The recursive reader: the builder refuses nesting beyond DocumentBuilder::kMaxNesting,
+    // so the recursion is never deeper than that.
+    constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    ReaderAllocator allocator;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ReaderAllocator> reader(
+        &allocator);
+    ReaderEvents events(*builder);
+    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, events);
+    std::optional<std::string> overflow = events.overflow();
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+        overflow = number_at(result.Offset());
+    }
+    if (overflow) {
+        builder->Failed(
+            result.Offset() + 1, kNumberOverflow,
+            overflow->empty() ? "number overflow" : "number overflow parsing '" + *overflow + "'");
+        return false;
+    }
+    if (result.Code() == rapidjson::kParseErrorTermination) {
+        return false;  // the builder stopped it
+    }
+    if (result.IsError()) {
+        // A NUL byte ends the reader's input: inside a string it is a control character.
+        const bool nul = result.Code() == rapidjson::kParseErrorStringMissQuotationMark &&
+                         result.Offset() < size;
+        builder->Failed(result.Offset() + 1, 101,
+                        nul ? "a string holds a NUL byte, which JSON writes \\u0000"
+                            : ReaderErrorText(result.Code()));
+        return false;
+    }
+    if (stream.Tell() < size) {
+        builder->Failed(stream.Tell() + 1, 101,
+                        ReaderErrorText(rapidjson::kParseErrorDocumentRootNotSingular));
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -1158,7 +1529,11 @@ ParseResult ParseDataSetJson(std::string_view text, std::string_view source) {
     std::vector<hostlib::AssetRow> assets;
     ParseResult result = ParseDataSet(
         [text](DocumentBuilder* builder) {
-            return json::sax_parse(text.begin(), text.end(), builder);
+            rapidjson::MemoryStream stream(text.data(), text.size());
+            const auto number_at = [text](std::size_t offset) {
+                return offset < text.size() ? NumberText(text.substr(offset)) : std::string();
+            };
+            return ReadJson(stream, text.size(), number_at, builder);
         },
         source,
         [&assets](const hostlib::AssetRow& row) {
@@ -1200,10 +1575,21 @@ ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) 
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }
+    size_error.clear();
+    const std::uintmax_t bytes = std::filesystem::file_size(path, size_error);
+    const std::size_t size = size_error ? 0 : static_cast<std::size_t>(bytes);
     ParseResult result = ParseDataSet(
-        [&file](DocumentBuilder* builder) {
-            return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()))
-                .sax_parse(builder);
+        [&file, size](DocumentBuilder* builder) {
+            FileBlocks stream(file.get());
+            const auto number_at = [&file](std::size_t offset) {
+                char bytes[4096];
+                if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+                    return std::string();
+                }
+                const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
+                return NumberText(std::string_view(bytes, got));
+            };
+            return ReadJson(stream, size, number_at, builder);
         },
         path, on_asset);
     if (std::ferror(file.get()) != 0) {

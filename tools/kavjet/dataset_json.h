@@ -54,8 +54,9 @@ inline constexpr std::size_t kDataSetFileMaxBytes = std::size_t{2} << 30;
 // read, or is larger than kDataSetFileMaxBytes, is one error.
 ParseResult ReadDataSetFile(const std::string& path);
 
-// Receives an asset of a data-set file; returns false to stop the reading.
-using AssetSink = std::function<bool(const hostlib::AssetRow& asset)>;
+// Receives an asset of a data-set file (it may take the row); returns false to stop the
+// reading.
+using AssetSink = std::function<bool(hostlib::AssetRow& asset)>;
 
 // Reads the file as ReadDataSetFile does, but hands each asset to on_asset in file order while
 // the file is still being read, and keeps none: the result's file has no assets. Assets are
