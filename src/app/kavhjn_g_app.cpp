@@ -118,7 +118,9 @@ CKavHjn_G_App::~CKavHjn_G_App() {
 int CKavHjn_G_App::ExitInstance() {
     run_marker_.Close();
     host_marker_.Close();
-    return 0;
+    // Run unlaunched (by a script, say), the exit status says what the closing message says:
+    // 0 written, 1 stopped or cancelled, 2 failed. A launched run tells its window instead.
+    return launched_ ? 0 : result_code_;
 }
 
 int CKavHjn_G_App::ParseLaunchParam(std::string_view command_line) {

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,7 +269,7 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         const std::string saved = db_;
         db_ = other_db;
         const RunResult run = Host({"ok"});
-        EXPECT_EQ(Run(kProg + "/kavhjn_g", "", {"ok"}).status, 0);  // the exit status never tells
+        EXPECT_EQ(Run(kProg + "/kavhjn_g", "", {"ok"}).status, 2);  // unlaunched: it tells
         db_ = saved;
         EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
@@ -349,22 +350,24 @@ TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
         std::vector<std::string> answers;
         const char* message;
         const char* owner;  // null: no owner
+        int status;         // the exit status says what the message says
     };
     const Case cases[] = {
-        {"written, no argument", "", {"select K1", "execute", "ok"}, kWritten, nullptr},
+        {"written, no argument", "", {"select K1", "execute", "ok"}, kWritten, nullptr, 0},
         {"cancelled in the conditions dialog",
          "",
          {"select K1", "key esc", "ok"},
          kStopped,
-         nullptr},
-        {"cancelled, window only", "424242,33000", {"cancel", "ok"}, kStopped, "424242"},
-        {"two commas", "424242,33000,5", {"cancel", "ok"}, kStopped, "424242"},
+         nullptr,
+         1},
+        {"cancelled, window only", "424242,33000", {"cancel", "ok"}, kStopped, "424242", 1},
+        {"two commas", "424242,33000,5", {"cancel", "ok"}, kStopped, "424242", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run =
             Run(kProg + "/kavhjn_g", c.args.empty() ? "" : Quote(c.args), c.answers);
-        EXPECT_EQ(run.status, 0) << StandardError();
+        EXPECT_EQ(run.status, c.status) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         ASSERT_FALSE(run.transcript.empty());
         const nlohmann::json& last = run.transcript.back();
@@ -493,6 +496,29 @@ TEST_F(EndToEnd, ScriptThatRunsDryEndsWithCodeTwo) {
     const RunResult run = Host({});
     EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
     EXPECT_THAT(StandardError(), testing::HasSubstr("[select]"));
+}
+
+// Unlaunched, answers that end at the question whether to replace the file: nothing is
+// written, and the exit status says so to the script that ran it; so does declining.
+TEST_F(EndToEnd, UnlaunchedRunThatWritesNothingExitsNonZero) {
+    const std::string target = docs_ + "/" + kDefaultK1;
+    struct Case {
+        const char* id;
+        std::vector<std::string> answers;
+        int status;
+    };
+    const Case cases[] = {
+        {"answers end at the replace question", {"select K1", "execute"}, 2},
+        {"replace declined, then cancelled", {"select K1", "execute", "no", "key esc", "ok"}, 1},
+        {"replaced", {"select K1", "execute", "yes", "ok"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        { std::ofstream(target) << "previous"; }
+        const RunResult run = Run(kProg + "/kavhjn_g", "", c.answers);
+        EXPECT_EQ(run.status, c.status) << StandardError();
+        EXPECT_EQ(platform::ReadFile(target).value_or("") == "previous", c.status != 0);
+    }
 }
 
 }  // namespace
