@@ -9,7 +9,8 @@ endif()
 enable_language(C)
 add_library(kav_sqlite3 STATIC ${KAV_SQLITE_AMALGAMATION_DIR}/sqlite3.c)
 target_include_directories(kav_sqlite3 SYSTEM PUBLIC ${KAV_SQLITE_AMALGAMATION_DIR})
-# The program loads no extensions; the vendor's code is not ours to warn about.
+# The program loads no extensions and asks for no memory statistics (whose counting takes a
+# lock on every allocation of the library); the vendor's code is not ours to warn about.
 target_compile_definitions(kav_sqlite3 PRIVATE SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=1
-                                               SQLITE_OS_WIN=1)
+                                               SQLITE_OS_WIN=1 SQLITE_DEFAULT_MEMSTATUS=0)
 target_compile_options(kav_sqlite3 PRIVATE -w)

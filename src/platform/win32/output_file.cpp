@@ -193,10 +193,11 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
     return true;
 }
 
-void Writeback(int /*fd*/, std::int64_t /*earlier_from*/, std::int64_t /*from*/,
-               std::int64_t /*to*/) {
-    // Windows has no call that starts a part of a file on its way to the disk; the system's
-    // lazy writer does it in its own time and FlushFileBuffers waits for the rest.
+void Writeback(int fd, std::int64_t /*earlier_from*/, std::int64_t /*from*/, std::int64_t /*to*/) {
+    // Windows has no call that starts a part of a file on its way to the disk: the writer
+    // thread flushes what it has written so far, so that the flush of Replace finds only the
+    // last stretch. A failure here is met by that flush.
+    ::FlushFileBuffers(OsHandle(fd));
 }
 
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
