@@ -41,9 +41,17 @@ int CConv::NotCommaStr(char* out, std::size_t size, double v, short dec) const {
     }
     const double rounded = hostlib::RoundDecimal(v, dec, hostlib::RoundRule::kHalfAwayFromZero);
     // The largest double has 309 digits before the point; 15 decimals, sign and NUL follow.
+    // to_chars writes what "%.*f" writes (as printf does in the "C" locale), without the
+    // allocations some C libraries' printf makes for a floating-point number.
     char text[336];
-    const int length = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(dec), rounded);
-    return StoreText(out, size, text, length);
+    const auto written = std::to_chars(text, text + sizeof text - 1, rounded,
+                                       std::chars_format::fixed, static_cast<int>(dec));
+    if (written.ec != std::errc()) {
+        out[0] = '\0';
+        return -1;
+    }
+    *written.ptr = '\0';
+    return StoreText(out, size, text, static_cast<int>(written.ptr - text));
 }
 
 int CConv::NotCommaStr(char* out, std::size_t size, long v) const {

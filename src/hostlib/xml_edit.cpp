@@ -108,6 +108,21 @@ char* PutBytes(char* out, const char (&literal)[N]) {
 }
 
 char* PutIndent(char* out, int level) {
+    // The document's levels are few: each is a fixed store, not a library call.
+    switch (level) {
+        case 0:
+            return out;
+        case 1:
+            return PutBytes(out, "  ");
+        case 2:
+            return PutBytes(out, "    ");
+        case 3:
+            return PutBytes(out, "      ");
+        case 4:
+            return PutBytes(out, "        ");
+        default:
+            break;
+    }
     const auto width = static_cast<std::size_t>(level) * 2;
     std::memset(out, ' ', width);
     return out + width;
@@ -126,22 +141,24 @@ char* PutEscaped(char* out, std::string_view text, bool attribute, bool field = 
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        std::size_t run = i;
-        while (run < size) {
-            if ((ClassOf(text[run]) & plain) != 0) {
-                ++run;
-            } else if (DefinedPairAt(text, run)) {
-                run += 2;
-            } else {
-                break;
-            }
+        // Bytes that pass unchanged are copied as they are looked at: the texts are short, and
+        // a library copy per run would cost more than the run.
+        const char c = text[i];
+        if ((ClassOf(c) & plain) != 0) {
+            *out++ = c;
+            ++i;
+            continue;
         }
-        out = PutBytes(out, text.data() + i, run - i);
-        i = run;
-        if (i >= size || (field && text[i] == '\0')) {
+        if (DefinedPairAt(text, i)) {
+            *out++ = c;
+            *out++ = text[i + 1];
+            i += 2;
+            continue;
+        }
+        if (field && c == '\0') {
             break;
         }
-        switch (text[i]) {
+        switch (c) {
             case '&':
                 out = PutBytes(out, "&amp;");
                 break;

@@ -12,9 +12,10 @@
 // lock goes with the writer's process. Open removes the temporary files of the same target
 // that no live writer holds (those of a run that was killed), never one being written.
 //
-// Writes are buffered (1 MiB): no system call per Write. A full buffer goes to a writer thread
-// of the file's own while the next one fills, and every few megabytes the thread starts the
-// written data on their way to the disk, so that the sync of Commit finds little left to do.
+// Writes are buffered (1 MiB): no system call per Write. From the first full buffer on, a full
+// buffer goes to a writer thread of the file's own while the next one fills, and every few
+// megabytes the thread starts the written data on their way to the disk, so that the sync of
+// Commit finds little left to do. A file of one buffer is written by Commit alone.
 // Errors: Open and Commit answer a FileResult with the kind of failure, naming the path and
 // the system's reason; a failed write is kept (Write answers false from then on, once the
 // writer thread has met it) and makes Commit fail. Nothing is thrown. A target that is a
@@ -77,7 +78,7 @@ public:
     bool Write(std::string_view bytes) {
         if (fd_ >= 0 && error_.empty() && !bytes.empty() &&
             bytes.size() <= kBufferSize - buffered_) {
-            std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+            std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
             buffered_ += bytes.size();
             return true;
         }
@@ -90,7 +91,7 @@ public:
     // of them, k at most n, as Write would have.
     char* Room(std::size_t n) {
         return fd_ >= 0 && error_.empty() && n <= kBufferSize - buffered_
-                   ? buffer_.data() + buffered_
+                   ? buffer_.get() + buffered_
                    : nullptr;
     }
     void Take(std::size_t k) { buffered_ += k; }
@@ -120,7 +121,8 @@ private:
 
     // Write for the bytes that do not fit the buffer (and the cases that fail).
     bool WriteUnbuffered(std::string_view bytes);
-    // Hands the buffer to the writer thread and takes an empty one; false when a write failed.
+    // Hands the buffer to the writer thread (started on the first call) and takes an empty
+    // one; false when a write failed.
     bool FlushBuffer();
     void Close();
 
@@ -128,9 +130,9 @@ private:
     std::unique_ptr<BackgroundWriter> writer_;  // while open
     std::string target_;
     std::string temp_path_;
-    std::string buffer_;        // kBufferSize bytes while open
-    std::size_t buffered_ = 0;  // bytes of buffer_ waiting to be written
-    std::string error_;         // the first write failure, empty while none
+    std::unique_ptr<char[]> buffer_;  // kBufferSize bytes while open
+    std::size_t buffered_ = 0;        // bytes of buffer_ waiting to be written
+    std::string error_;               // the first write failure, empty while none
     FileError error_kind_ = FileError::None;
 };
 

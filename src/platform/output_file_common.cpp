@@ -75,7 +75,7 @@ class BackgroundWriter {
 public:
     BackgroundWriter(int fd, std::size_t buffer_size) : fd_(fd) {
         for (int i = 0; i < kBuffers - 1; ++i) {
-            free_.emplace_back(buffer_size, '\0');
+            free_.emplace_back(new char[buffer_size]);
         }
         thread_ = std::thread([this] { Run(); });
     }
@@ -94,7 +94,7 @@ public:
 
     // Queues the first size bytes of full for writing and gives back an empty buffer of the
     // same size, waiting while every buffer is queued. false once a write has failed.
-    bool Swap(std::string* buffer, std::size_t size) {
+    bool Swap(std::unique_ptr<char[]>* buffer, std::size_t size) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !free_.empty() || failed_; });
         if (failed_) {
@@ -127,7 +127,7 @@ private:
     static constexpr std::int64_t kWritebackBytes = 8 * 1024 * 1024;
 
     struct Full {
-        std::string bytes;
+        std::unique_ptr<char[]> bytes;
         std::size_t size;
     };
 
@@ -147,7 +147,7 @@ private:
             lock.unlock();
             FileError kind = FileError::None;
             std::string reason;
-            const bool ok = output_os::WriteAll(fd_, full.bytes.data(), full.size, &kind, &reason);
+            const bool ok = output_os::WriteAll(fd_, full.bytes.get(), full.size, &kind, &reason);
             if (ok) {
                 written += static_cast<std::int64_t>(full.size);
                 if (written - started >= kWritebackBytes) {
@@ -173,7 +173,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Full> queue_;
-    std::vector<std::string> free_;
+    std::vector<std::unique_ptr<char[]>> free_;
     bool writing_ = false;
     bool stop_ = false;
     bool drop_ = false;
@@ -223,8 +223,7 @@ FileResult OutputFile::Open(const std::string& target) {
         fd_ = fd;
         target_ = target;
         temp_path_ = temp;
-        buffer_.assign(kBufferSize, '\0');
-        writer_ = std::make_unique<BackgroundWriter>(fd, kBufferSize);
+        buffer_.reset(new char[kBufferSize]);
         buffered_ = 0;
         error_.clear();
         error_kind_ = FileError::None;
@@ -240,7 +239,7 @@ bool OutputFile::WriteUnbuffered(std::string_view bytes) {
     // Through the buffers, a buffer's worth at a time: the writer thread keeps the order.
     while (buffered_ + bytes.size() > kBufferSize) {
         const std::size_t part = kBufferSize - buffered_;
-        std::memcpy(buffer_.data() + buffered_, bytes.data(), part);
+        std::memcpy(buffer_.get() + buffered_, bytes.data(), part);
         buffered_ += part;
         bytes.remove_prefix(part);
         if (!FlushBuffer()) {
@@ -248,7 +247,7 @@ bool OutputFile::WriteUnbuffered(std::string_view bytes) {
         }
     }
     if (!bytes.empty()) {
-        std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+        std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
     }
     return true;
@@ -257,6 +256,9 @@ bool OutputFile::WriteUnbuffered(std::string_view bytes) {
 bool OutputFile::FlushBuffer() {
     if (failed()) {
         return false;
+    }
+    if (!writer_) {
+        writer_ = std::make_unique<BackgroundWriter>(fd_, kBufferSize);
     }
     if (!writer_->Swap(&buffer_, buffered_)) {
         std::string reason;
@@ -273,7 +275,12 @@ FileResult OutputFile::Commit() {
         return FileResult::Error(FileError::Other, "no file is open");
     }
     std::string reason;
-    if (!FlushBuffer() || !writer_->Drain(&error_kind_, &reason)) {
+    // A file of one buffer is written here; a longer one's last buffer goes after the others.
+    const bool written =
+        writer_    ? FlushBuffer() && writer_->Drain(&error_kind_, &reason)
+        : failed() ? false
+                   : output_os::WriteAll(fd_, buffer_.get(), buffered_, &error_kind_, &reason);
+    if (!written) {
         if (error_.empty()) {
             error_ = "cannot write " + temp_path_ + ": " + reason;
         }
@@ -301,8 +308,7 @@ void OutputFile::Abandon() {
 void OutputFile::Close() {
     target_.clear();
     temp_path_.clear();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
     buffered_ = 0;
     error_.clear();
     error_kind_ = FileError::None;

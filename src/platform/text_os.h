@@ -2,10 +2,16 @@
 // system (text.cpp on Linux, win32/text.cpp on Windows). Internal to the platform library.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::text_os {
+
+// UTF-8 to CP932 by the system's own conversion; nullopt when a character has none, or one
+// that would not come back unchanged. Utf8ToCp932 asks it once per character and keeps the
+// answer in a table.
+std::optional<std::string> SystemUtf8ToCp932(std::string_view utf8);
 
 // What CP932's one-way entry makes of the character (one UTF-8 character), read back: 〜
 // gives ～. Empty when there is no such entry or it gives ASCII.

@@ -100,10 +100,7 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
     return Convert(kCp932, CP_UTF8, cp932);
 }
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    if (IsAscii(utf8)) {
-        return std::string(utf8);
-    }
+std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
     auto cp932 = Convert(CP_UTF8, kCp932, utf8);
     if (cp932 && (HasStrayByte(*cp932) || Cp932ToUtf8(*cp932) != utf8)) {
         return std::nullopt;  // some character would not come back unchanged
