@@ -15,6 +15,8 @@
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "host_setup.h"
+#include "hostlib/globals.h"
+#include "hostlib/jet_access.h"
 #include "platform/files.h"
 #include "xmlout/kavhjn_g_xml.h"
 
@@ -80,9 +82,11 @@ int main(int argc, char** argv) {
     if (!phases) {
         written = kai.Execute(platform::kNoWindow);
         totals = Totals(kai);
-    } else if (kai.CountGenka() == 1) {
+    } else if (JetLedgerRead ledger_read(g_jet_access); kai.CountGenka() == 1) {
+        // The count and the scan in one read, as Execute runs them.
         counted = bench::NowSeconds();
         if (kai.ScanGenka() == 1) {
+            ledger_read.End();
             scanned = bench::NowSeconds();
             totals = Totals(kai);
             CKavHjn_G_XML writer(platform::kNoWindow);

@@ -1,9 +1,13 @@
 // Our writer against libxml2's xmlTextWriter on the same document. The document is read from
 // an interchange file the export wrote (one element per line) into a list of events held in
 // memory; both writers are then timed replaying exactly those elements, attributes and texts:
-//   ours:          CXMLEdit over platform::OutputFile (Shift_JIS bytes, as the export writes);
-//   libxml2 sjis:  xmlTextWriter with encoding Shift_JIS (the same bytes, its own conversion);
-//   libxml2 utf8:  xmlTextWriter with UTF-8 output (no conversion: its fastest path).
+//   ours:            CXMLEdit over platform::OutputFile, handed the CP932 texts the records
+//                    hold (Shift_JIS bytes, as the export writes; no conversion);
+//   ours from utf8:  the same, handed the UTF-8 texts and converting each to CP932 first;
+//   libxml2 sjis:    xmlTextWriter with encoding Shift_JIS, handed the UTF-8 texts (the same
+//                    bytes, its own conversion): like with like against ours from utf8;
+//   libxml2 utf8:    xmlTextWriter with UTF-8 output (no conversion, its fastest path): like
+//                    with like against ours.
 // The durable commit of our file (fsync, rename) is timed apart, as libxml2 does none. Each
 // writer runs three times, in turn; the fastest run of each counts.
 //
@@ -166,8 +170,11 @@ void Report(const char* writer, double seconds, long long bytes) {
                 static_cast<double>(bytes) / 1e6 / seconds);
 }
 
-// Our writer; the commit is timed apart. false on a failed call.
-bool WriteOurs(const Document& doc, const std::string& path, Best* writing, Best* commit) {
+// Our writer, from the CP932 texts, or (utf8_texts and utf8_values not null) from the UTF-8
+// ones converted to CP932 one by one; the commit is timed apart. false on a failed call.
+bool WriteOurs(const Document& doc, const std::vector<std::string>* utf8_texts,
+               const std::vector<std::string>* utf8_values, const std::string& path, Best* writing,
+               Best* commit) {
     platform::OutputFile file;
     CXMLEdit edit;
     char work[128] = {};
@@ -176,17 +183,26 @@ bool WriteOurs(const Document& doc, const std::string& path, Best* writing, Best
         return false;
     }
     int level = 0;
-    for (const Event& e : doc.events) {
+    std::string text, value;
+    for (std::size_t i = 0; i < doc.events.size(); ++i) {
+        const Event& e = doc.events[i];
         const char* tag = doc.tags[e.tag].c_str();
         const char* attr = e.attr.empty() ? nullptr : e.attr.c_str();
+        if (utf8_texts != nullptr) {
+            text = platform::Utf8ToCp932((*utf8_texts)[i]).value_or("?");
+            value = platform::Utf8ToCp932((*utf8_values)[i]).value_or("?");
+        }
+        const std::string& leaf_text = utf8_texts != nullptr ? text : e.text;
+        const std::string& attr_value = utf8_texts != nullptr ? value : e.value;
         int ok = 0;
         switch (e.kind) {
             case Event::Kind::Open:
-                ok = edit.TopMakeRoot(work, tag, level++, attr, e.value.c_str(), nullptr, nullptr);
+                ok = edit.TopMakeRoot(work, tag, level++, attr, attr_value.c_str(), nullptr,
+                                      nullptr);
                 break;
             case Event::Kind::Leaf:
-                ok = edit.LineMakeTag(work, tag, e.text, level, attr, e.value.c_str(), nullptr,
-                                      nullptr);
+                ok = edit.LineMakeTag(work, tag, leaf_text, level, attr, attr_value.c_str(),
+                                      nullptr, nullptr);
                 break;
             case Event::Kind::Close:
                 ok = edit.EndMakeRoot(work, tag, --level);
@@ -270,9 +286,10 @@ int main(int argc, char** argv) {
     const std::string ours_path = platform::JoinPath(folder, "peer_ours.xml");
     const std::string sjis_path = platform::JoinPath(folder, "peer_libxml2_sjis.xml");
     const std::string utf8_path = platform::JoinPath(folder, "peer_libxml2_utf8.xml");
-    Best ours, commit, sjis, utf8;
+    Best ours, commit, ours_utf8, commit_utf8, sjis, utf8;
     for (int run = 0; run < 3; ++run) {
-        if (!WriteOurs(doc, ours_path, &ours, &commit) ||
+        if (!WriteOurs(doc, nullptr, nullptr, ours_path, &ours, &commit) ||
+            !WriteOurs(doc, &texts, &values, ours_path, &ours_utf8, &commit_utf8) ||
             !WriteLibxml2(doc, texts, values, "Shift_JIS", sjis_path, &sjis) ||
             !WriteLibxml2(doc, texts, values, "UTF-8", utf8_path, &utf8)) {
             std::fprintf(stderr, "bench_xml_peer: a writer failed\n");
@@ -281,6 +298,7 @@ int main(int argc, char** argv) {
     }
     Report("ours", ours.seconds, ours.bytes);
     Report("ours_commit", commit.seconds, commit.bytes);
+    Report("ours_from_utf8", ours_utf8.seconds, ours_utf8.bytes);
     Report("libxml2_sjis", sjis.seconds, sjis.bytes);
     Report("libxml2_utf8", utf8.seconds, utf8.bytes);
     return 0;
