@@ -69,14 +69,48 @@ constexpr const char* kMsgInterrupted =
     "会計データベースは、更新の途中で中断されたままです（データは失われていません）。\n"
     "元に戻すには、データベースツールで一度 kavjet list ";
 constexpr const char* kMsgInterruptedEnd = " を実行してください。";
+// A journal or log beside the database that someone who may not write the database could have
+// placed or changed: the program does not read it, and says whose file it is and where.
+constexpr const char* kMsgForeignFile =
+    "会計データベースの横にある次のファイルは、データベースに書き込めない人が置いたり"
+    "書き換えたりできるため、使いません（データベースは変更していません）。";
+constexpr const char* kMsgForeignFileAdvice =
+    "データベースの所有者が内容を確かめてから、このファイルを取り除いてください。";
 constexpr const char* kMsgIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
 
+// Why the journal or log is not used, as the message says it.
+std::string ForeignFileReason(const platform::CompanionCheck& file) {
+    switch (file.trust()) {
+        case platform::CompanionTrust::kNotPlainFile:
+            return "普通のファイルではありません。";
+        case platform::CompanionTrust::kOtherOwner:
+            return "データベースの所有者（" + file.database_owner() +
+                   "）のファイルではありません。";
+        case platform::CompanionTrust::kWritableByOthers:
+            return "データベースに書き込めない人も書き込めます。";
+        case platform::CompanionTrust::kFolderOpen:
+            return "フォルダーで、データベースに書き込めない人もこのファイルを置き換えられます。";
+        case platform::CompanionTrust::kCannotRemove:
+            return "このユーザーでは、元に戻したあとに取り除けません。";
+        case platform::CompanionTrust::kAbsent:
+        case platform::CompanionTrust::kAllowed:
+            break;
+    }
+    return {};
+}
+
 // The message for a failed CJetAccess::Init.
 std::string InitFailedMessage(short result, const std::string& db_path) {
+    if (result == kJetForeignFile && g_jet_access->RefusedCompanion() != nullptr) {
+        const platform::CompanionCheck& file = *g_jet_access->RefusedCompanion();
+        return std::string(kMsgForeignFile) + "\nファイル：" +
+               platform::ShownText(platform::NativeToUtf8(file.path()), 200) + "\n所有者：" +
+               file.who() + "\n" + ForeignFileReason(file) + "\n" + kMsgForeignFileAdvice;
+    }
     if (result != kJetInterrupted) {
         return kMsgInitFailed;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "hostlib/guarded_vfs.h"
 #include "hostlib/sha256.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
@@ -119,7 +120,33 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
                 : std::string();
 }
 
+// The journal or log beside the connection's database that may not be used, if one is there.
+std::optional<platform::CompanionCheck> RefusedCompanion(sqlite3* db) {
+    const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (name == nullptr || *name == '\0') {
+        return std::nullopt;
+    }
+    const std::string database = name;
+    const bool writer = !sqlite3_db_readonly(db, "main");
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const bool play_back = writer && std::string_view(suffix) == "-journal";
+        platform::CompanionCheck check =
+            platform::CompanionCheck::Before(database, database + suffix, play_back);
+        if (!check.ok()) {
+            return check;
+        }
+    }
+    return std::nullopt;
+}
+
 DbStatus SqlFailure(sqlite3* db, const char* what) {
+    // A journal or log that may not be used was refused before a page of it was read.
+    if (std::optional<platform::CompanionCheck> refused = RefusedCompanion(db)) {
+        DbStatus status = DbStatus::Fail(
+            kJetForeignFile, refused->Describe() + "; it was not used and nothing was changed");
+        status.companion = std::move(refused);
+        return status;
+    }
     // A read-only connection cannot roll back the journal a stopped writer left: the data are
     // intact, but only a writer's open restores them.
     if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
@@ -147,8 +174,8 @@ void TidyWalFiles(const std::string& path) {
         return;
     }
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK &&
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        GuardedVfsName()) == SQLITE_OK &&
         !sqlite3_db_readonly(raw, "main")) {
         sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr);
     }
@@ -333,8 +360,8 @@ DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
     }
     sqlite3* raw = nullptr;
     std::unique_ptr<AccountingDb> db;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   GuardedVfsName());
     db.reset(new AccountingDb(raw));
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main")) {
         return DbStatus::Fail(kJetInterrupted,
@@ -365,7 +392,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, GuardedVfsName());
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
@@ -408,9 +435,9 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
         return DbStatus::Fail(kJetBadArgument, ShownPath(path) + " already exists");
     }
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   GuardedVfsName());
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");
