@@ -35,6 +35,9 @@ std::string TargetRefusal(const platform::FileResult& target) {
                    "別のﾌｧｲﾙ名を指定してください。";
         case FileError::FolderNotWritable:
             return "指定されたﾌｫﾙﾀﾞｰには書き込めません。\n別のﾌｫﾙﾀﾞｰを指定してください。";
+        case FileError::ReadOnlyFileSystem:
+            return "指定された出力先は読み取り専用のﾃﾞｨｽｸにあるため書き込めません。\n"
+                   "別のﾌｫﾙﾀﾞｰを指定してください。";
         default:
             return "指定された出力先には書き込めません。\n" + OutputFileReason(target);
     }

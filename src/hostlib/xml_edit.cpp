@@ -258,6 +258,10 @@ std::string OutputFileReason(const platform::FileResult& result) {
             return "ﾃﾞｨｽｸの空き容量が不足しています。";
         case FileError::NotFound:
             return "ﾌｫﾙﾀﾞｰが存在しません。";
+        case FileError::ReadOnlyFileSystem:
+            return "ﾃﾞｨｽｸが読み取り専用です。";
+        case FileError::NoMemory:
+            return "ﾒﾓﾘが不足しています。";
         case FileError::None:
         case FileError::Other:
             break;

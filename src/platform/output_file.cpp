@@ -25,8 +25,9 @@ FileError KindOf(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-        case EROFS:
             return FileError::FolderNotWritable;
+        case EROFS:
+            return FileError::ReadOnlyFileSystem;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
@@ -78,9 +79,14 @@ FileResult CheckTarget(const std::string& target, int* keep) {
     if (!S_ISREG(st.st_mode)) {
         return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
     }
-    // No write bit at all is read-only even for a user whom the system lets write anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    // No write bit at all is read-only even for a user whom the system lets write anyway; a
+    // file system that takes no change is said as such.
+    const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!writable && errno == EROFS) {
+        return FileResult::Error(FileError::ReadOnlyFileSystem,
+                                 "on a read-only file system: " + target);
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !writable) {
         return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
     }
     *keep = static_cast<int>(st.st_mode & 0777);

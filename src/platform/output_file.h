@@ -29,13 +29,15 @@ namespace platform {
 // What kind of failure a file operation met, as a message to the user can name it.
 enum class FileError {
     None,
-    FolderNotWritable,  // the folder (or its file system) takes no new file from this user
-    ReadOnlyFile,       // the target is a read-only file
-    NotAFile,           // the target is a folder, a device, a pipe or a socket
-    NameTooLong,        // the name or the path is longer than the file system takes
-    DiskFull,           // no room (or quota) left
-    NotFound,           // the folder does not exist
-    Other,              // anything else: description says what
+    FolderNotWritable,   // the folder (or its file system) takes no new file from this user
+    ReadOnlyFile,        // the target is a read-only file
+    NotAFile,            // the target is a folder, a device, a pipe or a socket
+    NameTooLong,         // the name or the path is longer than the file system takes
+    DiskFull,            // no room (or quota) left
+    NotFound,            // the folder does not exist
+    ReadOnlyFileSystem,  // the target's file system (its disk) takes no change
+    NoMemory,            // no memory was left for the work
+    Other,               // anything else: description says what
 };
 
 // The outcome of a file operation: ok, or the kind and a description of what failed. An ok

@@ -53,9 +53,10 @@ std::string Reason(const std::string& what, const std::string& path, DWORD error
 FileError KindOf(DWORD error) {
     switch (error) {
         case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
         case ERROR_NETWORK_ACCESS_DENIED:
             return FileError::FolderNotWritable;
+        case ERROR_WRITE_PROTECT:
+            return FileError::ReadOnlyFileSystem;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
         case kDiskQuotaExceeded:
