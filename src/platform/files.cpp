@@ -65,6 +65,12 @@ bool CreateDirectories(const std::string& path) {
     return DirectoryExists(path);
 }
 
+bool RemoveFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+           ::unlink(path.c_str()) == 0;
+}
+
 std::string CurrentDirectory() {
     std::vector<char> buffer(PATH_MAX);
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -204,6 +210,73 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
                                        ReadError* error) {
     return ReadBounded(path, max_bytes, true, error);
+}
+
+InputFile::~InputFile() {
+    Close();
+}
+
+void InputFile::Close() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+}
+
+ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
+    Close();
+    size_ = 0;
+    read_ = 0;
+    max_bytes_ = max_bytes;
+    // Opened without waiting: a pipe nobody writes to would block the open for good.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return error_ =
+                   (errno == ENOENT || path.empty()) ? ReadError::kMissing : ReadError::kUnreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return error_ = ReadError::kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return error_ = ReadError::kNotPlainFile;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size_ > max_bytes) {
+        ::close(fd);
+        return error_ = ReadError::kTooLarge;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    handle_ = fd;
+    return error_ = ReadError::kNone;
+}
+
+std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
+    if (handle_ < 0) {
+        return std::nullopt;
+    }
+    ssize_t got;
+    do {
+        got = ::read(static_cast<int>(handle_), buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = ReadError::kUnreadable;
+        Close();
+        return std::nullopt;
+    }
+    read_ += static_cast<std::uint64_t>(got);
+    if (read_ > max_bytes_) {
+        error_ = ReadError::kTooLarge;
+        size_ = read_;
+        Close();
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(got);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ bool RegularFileExists(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // Creates the folder and any missing parents; true when the folder exists afterwards.
 bool CreateDirectories(const std::string& path);
+// Removes the file (a link itself, not what it names; never a folder); true when one was there
+// and is gone.
+bool RemoveFile(const std::string& path);
 
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const std::string& path);
@@ -82,7 +86,7 @@ std::optional<std::string> ReadFile(const std::string& path,
 // --- Reading a file whole within a bound, and the user's own folders ---
 
 // Why a whole-file read gave nothing.
-enum class ReadError { kNone, kMissing, kUnreadable, kTooLarge, kNotOwnFile };
+enum class ReadError { kNone, kMissing, kUnreadable, kTooLarge, kNotOwnFile, kNotPlainFile };
 
 // The whole content of the file when it holds at most max_bytes; otherwise nullopt, and *error
 // (when given) says why. A pipe is opened as ReadFile opens it.
@@ -97,6 +101,38 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_
                                        ReadError* error = nullptr);
 // "PATH: REASON" for a failed read, the path shortened for a message.
 std::string DescribeReadError(std::string_view path, ReadError error, std::size_t max_bytes);
+
+// A plain file read piece by piece within a bound, for files too large to hold whole. Only a
+// plain file is opened (a link to one is followed); a folder, a pipe or a device is refused at
+// once, without waiting for a writer or reading an endless stream. A file larger than the bound
+// is refused by its size before anything is read, and one that grows past it while read stops
+// there.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens the file; kNone when it is open. kMissing, kUnreadable, kNotPlainFile or kTooLarge
+    // (size() then tells how large it is) otherwise.
+    ReadError Open(const std::string& path, std::uint64_t max_bytes);
+    // Reads up to size bytes: how many, 0 at the end. nullopt when the read failed or the file
+    // grew past its bound (error() says which); nothing more is read then.
+    std::optional<std::size_t> Read(char* buffer, std::size_t size);
+    // The file's size when it was opened.
+    std::uint64_t size() const { return size_; }
+    ReadError error() const { return error_; }
+
+private:
+    void Close();
+
+    std::intptr_t handle_ = -1;  // the descriptor (Linux) or HANDLE (Windows); -1 when closed
+    std::uint64_t size_ = 0;
+    std::uint64_t max_bytes_ = 0;
+    std::uint64_t read_ = 0;
+    ReadError error_ = ReadError::kNone;
+};
 
 // The user's documents folder as the desktop reports it: $XDG_DOCUMENTS_DIR, else the
 // XDG_DOCUMENTS_DIR entry of ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs, else ~/Documents;

@@ -42,6 +42,8 @@ std::string DescribeReadError(std::string_view path, ReadError error, std::size_
             return shown + ": larger than " + std::to_string(max_bytes) + " bytes, not read";
         case ReadError::kNotOwnFile:
             return shown + ": not a plain file of this user's, not read";
+        case ReadError::kNotPlainFile:
+            return shown + ": not a plain file (a folder, a pipe or a device), not read";
         case ReadError::kUnreadable:
             break;
     }

@@ -193,6 +193,12 @@ bool RegularFileExists(const std::string& path) {
     return file.ok() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
 }
 
+bool RemoveFile(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           ::DeleteFileA(path.c_str()) != 0;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (Attributes(a) == INVALID_FILE_ATTRIBUTES || Attributes(b) == INVALID_FILE_ATTRIBUTES) {
         return false;
@@ -281,6 +287,71 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
                                        ReadError* error) {
     return ReadBounded(path, max_bytes, true, error);
+}
+
+InputFile::~InputFile() {
+    Close();
+}
+
+void InputFile::Close() {
+    if (handle_ != -1) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        handle_ = -1;
+    }
+}
+
+ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
+    Close();
+    size_ = 0;
+    read_ = 0;
+    max_bytes_ = max_bytes;
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = ::GetLastError();
+        return error_ = (path.empty() || why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND)
+                            ? ReadError::kMissing
+                            : ReadError::kUnreadable;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return error_ = ReadError::kNotPlainFile;
+    }
+    const HANDLE file = OpenForReading(path, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return error_ = ReadError::kUnreadable;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+        ::CloseHandle(file);
+        return error_ = ReadError::kNotPlainFile;
+    }
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    if (size_ > max_bytes) {
+        ::CloseHandle(file);
+        return error_ = ReadError::kTooLarge;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    return error_ = ReadError::kNone;
+}
+
+std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
+    if (handle_ == -1) {
+        return std::nullopt;
+    }
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) {
+        error_ = ReadError::kUnreadable;
+        Close();
+        return std::nullopt;
+    }
+    read_ += got;
+    if (read_ > max_bytes_) {
+        error_ = ReadError::kTooLarge;
+        size_ = read_;
+        Close();
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(got);
 }
 
 bool SetEnv(const char* name, const std::string& value) {
