@@ -62,6 +62,8 @@ namespace {
 constexpr const char* kProductName = "ヨルミナ１２";
 constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
 constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
+// The note of a run whose schedule report ([Output] Report=1) could not be made.
+constexpr const char* kMsgNoReport = "（明細書の一覧（HTML）は作成できませんでした。）";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
 // A writer stopped in the middle of a change: the data are intact, and the tool's first open
 // rolls the change back; the program itself only reads.
@@ -357,14 +359,36 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         result_code_ = kResultStopped;
         return;
     }
-    CKavHjn_G_Kai aggregator(parent_wnd_);
     const std::string path = dialog.OutputText();
+    if (!Aggregate(path)) {
+        return;
+    }
+    // Remembered only now: a path that could not be written is not proposed again.
+    dialog.RememberPath();
+    // The report is made once the aggregator's lines are gone, apart from the run: whatever
+    // becomes of it, the file is written and the launching program is told so.
+    ReportOutcome report;
+    try {
+        report = WriteReportIfAsked(environment_->ProgramFolder(), path);
+    } catch (const std::bad_alloc&) {
+        report.asked = true;
+        report.problem = "out of memory";
+    }
+    if (!launched_) {
+        Message(report.asked && !report.written ? std::string(kMsgWritten) + "\n" + kMsgNoReport
+                                                : std::string(kMsgWritten),
+                true);
+    }
+}
+
+bool CKavHjn_G_App::Aggregate(const std::string& path) {
+    CKavHjn_G_Kai aggregator(parent_wnd_);
     if (!aggregator.SetCondition(path, function_no_)) {
         if (!launched_) {
             Message(kMsgStopped);
         }
         result_code_ = kResultFailed;
-        return;
+        return false;
     }
     if (!aggregator.Execute(parent_wnd_)) {
         if (!launched_) {
@@ -372,14 +396,9 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         }
         // A file that could not be written is a failure (its message shown), not a stop.
         result_code_ = aggregator.output_failed() ? kResultFailed : kResultStopped;
-        return;
+        return false;
     }
-    // Remembered only now: a path that could not be written is not proposed again.
-    dialog.RememberPath();
-    WriteReportIfAsked(environment_->ProgramFolder(), path);
-    if (!launched_) {
-        Message(kMsgWritten, true);
-    }
+    return true;
 }
 
 }  // namespace app

@@ -79,6 +79,9 @@ private:
     int RunStartSequence();
     int SelectDataSet();
     void RunConditionsAndAggregation();
+    // The aggregation into path; true when the file was written (else result_code_ is set and
+    // the message shown). The aggregator and its lines are gone when it returns.
+    bool Aggregate(const std::string& path);
     int Stop(int code);  // result_code = code; returns 0
     void Message(std::string_view text, bool information = false) const;
 
