@@ -6,6 +6,8 @@
 #include <libxml/xmlschemas.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -467,6 +469,11 @@ private:
         const std::string_view whole = platform::SjisWholeCharacters(piece);
         held_.assign(piece.substr(whole.size()));
         auto utf8 = platform::Cp932ToUtf8(whole);
+        if (!utf8 && !platform::Cp932ToUtf8("\x82\xa0")) {
+            // Not even あ converts: the converter itself could not be had, not the text is bad.
+            out_of_memory_ = true;
+            return Fail(0, "out of memory: the text converter could not be had");
+        }
         if (!utf8) {
             // The line of the first bytes that do not convert.
             int line = line_;
@@ -502,6 +509,56 @@ private:
     bool out_of_memory_ = false;
 };
 
+// libxml2 2.9 does not survive every allocation that fails (it can read through the null it
+// got): so libxml2 allocates through these, and the first allocation that fails releases a
+// reserve kept for it and is made again. The check then stops at the end of the piece being
+// parsed and says that memory ran out. The reserve is made again before every check.
+class MemoryReserve {
+public:
+    static constexpr std::size_t kBytes = 4 << 20;
+
+    // Routes libxml2's allocations through the reserve (once) and makes the reserve when it is
+    // not there. The system's allocator stays underneath, so what libxml2 allocated before is
+    // freed as ever.
+    static void Arm() {
+        static const bool routed = xmlMemSetup(&Free, &Malloc, &Realloc, &Strdup) == 0;
+        (void)routed;
+        if (reserve_ == nullptr) {
+            reserve_ = std::malloc(kBytes);
+        }
+        used_ = false;
+    }
+    // True when the reserve went to an allocation that failed since Arm.
+    static bool used() { return used_; }
+
+private:
+    static bool Release() {
+        if (reserve_ == nullptr) {
+            return false;
+        }
+        std::free(reserve_);
+        reserve_ = nullptr;
+        used_ = true;
+        return true;
+    }
+    static void Free(void* p) { std::free(p); }
+    static void* Malloc(std::size_t n) {
+        void* p = std::malloc(n);
+        return p != nullptr || !Release() ? p : std::malloc(n);
+    }
+    static void* Realloc(void* old, std::size_t n) {
+        void* p = std::realloc(old, n);
+        return p != nullptr || !Release() ? p : std::realloc(old, n);
+    }
+    static char* Strdup(const char* text) {
+        char* p = ::strdup(text);
+        return p != nullptr || !Release() ? p : ::strdup(text);
+    }
+
+    static inline void* reserve_ = nullptr;
+    static inline bool used_ = false;
+};
+
 // The problems libxml2 reports, the first kKeptProblems kept.
 struct Problems {
     CheckResult* result;
@@ -526,7 +583,11 @@ struct Problems {
 };
 
 void Collect(void* data, xmlErrorPtr error) {
-    static_cast<Problems*>(data)->Add(error->line, error->message);
+    auto* problems = static_cast<Problems*>(data);
+    problems->Add(error->line, error->message);
+    if (error->code == XML_ERR_NO_MEMORY) {
+        problems->out_of_memory = true;
+    }
 }
 
 struct ParserCtxtFree {
@@ -598,7 +659,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxLeaves = 256;
-    static constexpr std::size_t kMaxLeafText = 1 << 20;
+    static constexpr std::size_t kMaxText = 1 << 20;
 
     struct Open {
         std::string name;
@@ -617,10 +678,9 @@ private:
         }
     }
 
-    void Stop() {
-        stopped_ = true;
-        xmlStopParser(parser_);
-    }
+    // Stops the reading: no more events are taken, and no more input is given. (libxml2 2.9's
+    // xmlStopParser called inside a handler frees the input under the parser.)
+    void Stop() { stopped_ = true; }
 
     static void StartElement(void* context, const xmlChar* localname, const xmlChar*,
                              const xmlChar*, int, const xmlChar**, int nb_attributes, int,
@@ -644,6 +704,7 @@ private:
         just_closed_ = false;
         const std::size_t depth = open_.size();
         open_.push_back({std::string(name), xmlSAX2GetLineNumber(parser_)});
+        text_ = 0;
         if (visitor_ == nullptr || stopped_) {
             return;
         }
@@ -651,7 +712,6 @@ private:
             if (depth == static_cast<std::size_t>(block_depth_) + 1 &&
                 leaves_.size() < kMaxLeaves) {
                 leaves_.emplace_back(name, "");
-                leaf_text_ = 0;
             }
             return;
         }
@@ -710,17 +770,21 @@ private:
 
     void OnText(std::string_view text) {
         just_closed_ = false;
-        if (visitor_ == nullptr || stopped_ || block_depth_ < 0 || leaves_.empty() ||
-            open_.size() != static_cast<std::size_t>(block_depth_) + 2) {
+        if (stopped_) {
             return;
         }
-        leaf_text_ += text.size();
-        if (leaf_text_ > kMaxLeafText) {
+        // The validator keeps an element's whole text: a huge one is refused, not read.
+        text_ += text.size();
+        if (text_ > kMaxText) {
             problems_.Add(xmlSAX2GetLineNumber(parser_),
-                          ("a text of more than " + std::to_string(kMaxLeafText) +
+                          ("a text of more than " + std::to_string(kMaxText) +
                            " bytes: no interchange file holds one, and it is not read")
                               .c_str());
             Stop();
+            return;
+        }
+        if (visitor_ == nullptr || block_depth_ < 0 || leaves_.empty() ||
+            open_.size() != static_cast<std::size_t>(block_depth_) + 2) {
             return;
         }
         leaves_.back().second.append(text);
@@ -739,7 +803,7 @@ private:
     std::string line_;
     std::string page_;
     std::vector<std::pair<std::string, std::string>> leaves_;
-    std::size_t leaf_text_ = 0;
+    std::size_t text_ = 0;  // bytes of text since the last element began
 };
 
 }  // namespace
@@ -750,6 +814,7 @@ struct InterchangeSchema::Compiled {
 };
 
 InterchangeSchema::InterchangeSchema() : compiled_(std::make_unique<Compiled>()) {
+    MemoryReserve::Arm();
     const std::string text = SchemaText();
     CheckResult ignored;
     Problems problems{&ignored};
@@ -777,8 +842,13 @@ CheckResult InterchangeSchema::Check(ByteSource& source, DocumentVisitor* visito
         return result;
     };
     if (compiled_->schema == nullptr) {
-        return fail({0, "the schema could not be compiled"});
+        // It is made from the program's own tables: only a lack of memory keeps it from
+        // compiling.
+        result = fail({0, "out of memory: the schema could not be compiled"});
+        result.out_of_memory = true;
+        return result;
     }
+    MemoryReserve::Arm();
     Utf8Feed feed(source);
     Problems problems{&result};
     SaxWalk walk(visitor, problems);
@@ -819,6 +889,10 @@ CheckResult InterchangeSchema::Check(ByteSource& source, DocumentVisitor* visito
                     break;
                 }
                 xmlParseChunk(parser.get(), piece.data(), n, n == 0 ? 1 : 0);
+                if (MemoryReserve::used()) {
+                    problems.out_of_memory = true;
+                    break;
+                }
                 if (n == 0 || parser->instate == XML_PARSER_EOF || walk.stopped()) {
                     break;
                 }
