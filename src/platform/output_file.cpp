@@ -1,13 +1,18 @@
-// The output file's system calls on Linux: the temporary file is held by an flock lock, which
-// goes with the writer's process; fsync, rename while still locked, then fsync of the folder.
+// The output file's system calls on Linux: the temporary file is made 0600 and held by an
+// flock lock, which goes with the writer's process; once complete it gets its kept bits, then
+// fsync, rename while still locked, then fsync of the folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/output_file_os.h"
@@ -46,6 +51,57 @@ FileError KindOf(int error) {
 
 FileResult SystemError(const std::string& what, const std::string& path, int error) {
     return FileResult::Error(KindOf(error), Reason(what, path, error));
+}
+
+// The process's umask, read without changing it (the system's file says it; else it is set
+// and put back at once).
+mode_t CurrentUmask() {
+    if (const auto status = ReadFile("/proc/self/status", 64 * 1024)) {
+        const std::size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8) & 0777);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Whether every process that holds a lock on the file (by /proc/locks) belongs to another user:
+// false when one of this user's holds it, or when a holder cannot be told.
+bool HeldOnlyByOthers(const struct stat& file) {
+    const auto locks = ReadFile("/proc/locks", 4 << 20);
+    if (!locks) {
+        return false;
+    }
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    bool any = false;
+    std::size_t line = 0;
+    while (line < locks->size()) {
+        const std::size_t end = std::min(locks->find('\n', line), locks->size());
+        const std::string_view text(locks->data() + line, end - line);
+        line = end + 1;
+        const std::size_t at = text.find(id);
+        // "N: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE START END"; "-> " lines wait for one.
+        if (at == std::string_view::npos || text.find("->") != std::string_view::npos) {
+            continue;
+        }
+        const std::size_t pid_end = at;
+        const std::size_t pid_start = text.rfind(' ', pid_end - 1);
+        if (pid_start == std::string_view::npos) {
+            return false;
+        }
+        const std::string pid(text.substr(pid_start + 1, pid_end - pid_start - 1));
+        struct stat holder {};
+        if (pid.empty() || pid == "0" || ::stat(("/proc/" + pid).c_str(), &holder) != 0 ||
+            holder.st_uid == ::geteuid()) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
 }
 
 // Whether fd is still the file at path (no other run has removed or replaced it).
@@ -117,17 +173,22 @@ void RemoveIfUnheld(const std::string& path) {
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        StillAt(fd, path)) {
-        ::unlink(path.c_str());
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StillAt(fd, path)) {
+        // Gone writers hold no lock. A leftover of this user's that only another user holds
+        // (one that could read it when it was left) is not being written either.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 ||
+            (st.st_uid == ::geteuid() && HeldOnlyByOthers(st))) {
+            ::unlink(path.c_str());
+        }
     }
     ::close(fd);
 }
 
-int CreateHeld(const std::string& path, const std::string& folder, const std::string& target,
-               int keep, bool* taken, FileResult* error) {
+int CreateHeld(const std::string& path, const std::string& folder, const std::string& /*target*/,
+               int /*keep*/, bool* taken, FileResult* error) {
     *taken = false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Closed to others from the start: the kept bits come only once the file is complete.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) {
             *taken = true;
@@ -141,11 +202,6 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillAt(fd, path)) {
         ::close(fd);
         *taken = true;
-        return -1;
-    }
-    if (keep >= 0 && ::fchmod(fd, static_cast<mode_t>(keep)) != 0) {
-        *error = SystemError("cannot keep the permissions of", target, errno);
-        Discard(fd, path);
         return -1;
     }
     return fd;
@@ -169,7 +225,14 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
 }
 
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
-                   const std::string& folder) {
+                   const std::string& folder, int keep) {
+    // Complete: it may now be seen as the target is, or as a new file of the user's would be.
+    const mode_t mode = keep >= 0 ? static_cast<mode_t>(keep) : 0666 & ~CurrentUmask();
+    if (mode != 0600 && ::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        Discard(fd, temp);
+        return SystemError("cannot give the permissions to", target, error);
+    }
     if (::fsync(fd) != 0) {
         const int error = errno;
         Discard(fd, temp);

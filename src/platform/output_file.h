@@ -8,9 +8,10 @@
 // is refused, and so is a file that is read-only (no write permission for anyone, or none for
 // this user), as Windows refuses to replace one.
 //
-// Temporary files are named ".NAME.XXXXXXXX.tmp" and held locked while they are written; the
-// lock goes with the writer's process. Open removes the temporary files of the same target
-// that no live writer holds (those of a run that was killed), never one being written.
+// Temporary files are named ".NAME.XXXXXXXX.tmp", readable by their writer's user alone until
+// complete, and held locked while they are written; the lock goes with the writer's process.
+// Open removes the temporary files of the same target that no live writer holds (those of a
+// run that was killed), never one being written.
 //
 // Writes are buffered (64 KiB): no system call per Write.
 // Errors: Open and Commit answer a FileResult with the kind of failure, naming the path and
@@ -63,11 +64,12 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside target: with the permission bits of an existing
-    // target, else mode 0666 less the umask. Leftover temporary files of the target whose
-    // writer is gone are removed first. Fails when a file is already open, the target is empty,
-    // ends in a separator, is no plain file or is read-only, or the folder does not take the
-    // file. The target itself is not touched.
+    // Creates the temporary file beside target, closed to other users while it is written
+    // (mode 0600); Commit gives the complete file the permission bits of an existing target,
+    // else mode 0666 less the umask. Leftover temporary files of the target whose writer is
+    // gone are removed first (also this user's that only another user holds). Fails when a file is
+    // already open, the target is empty, ends in a separator, is no plain file or is read-only, or
+    // the folder does not take the file. The target itself is not touched.
     FileResult Open(const std::string& target);
 
     // Appends bytes. false when no file is open or a write has failed (then or before).
@@ -127,6 +129,7 @@ private:
     std::size_t buffered_ = 0;  // bytes of buffer_ waiting to be written
     std::string error_;         // the first write failure, empty while none
     FileError error_kind_ = FileError::None;
+    int keep_ = -1;  // what the complete file keeps of the target (CheckTarget's)
 };
 
 // Whether a file can be written at target, as Open answers it; nothing is left behind (a

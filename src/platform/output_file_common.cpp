@@ -97,6 +97,7 @@ FileResult OutputFile::Open(const std::string& target) {
             continue;
         }
         fd_ = fd;
+        keep_ = keep;
         target_ = target;
         temp_path_ = temp;
         buffer_.assign(kBufferSize, '\0');
@@ -156,7 +157,8 @@ FileResult OutputFile::Commit() {
     }
     const int fd = fd_;
     fd_ = -1;
-    FileResult result = output_os::Replace(fd, temp_path_, target_, SplitPath(target_).folder);
+    FileResult result =
+        output_os::Replace(fd, temp_path_, target_, SplitPath(target_).folder, keep_);
     Close();
     return result;
 }
@@ -177,6 +179,7 @@ void OutputFile::Close() {
     buffered_ = 0;
     error_.clear();
     error_kind_ = FileError::None;
+    keep_ = -1;
 }
 
 }  // namespace platform

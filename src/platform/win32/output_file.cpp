@@ -1,6 +1,6 @@
-// The output file's system calls on Windows. The temporary file is opened without
-// FILE_SHARE_DELETE, so that nobody can delete it while its writer lives: a DeleteFileA that
-// succeeds on one therefore means its writer is gone. The data are flushed with
+// The output file's system calls on Windows. The temporary file is opened shared with nobody,
+// so that nobody can read it while it is written or delete it while its writer lives: a
+// DeleteFileA that succeeds on one therefore means its writer is gone. The data are flushed with
 // FlushFileBuffers, then MoveFileExA replaces the target, written through to the disk.
 #include <fcntl.h>
 #include <io.h>
@@ -153,9 +153,11 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
                int keep, bool* taken, FileResult* error) {
     *taken = false;
     const DWORD attributes = FILE_ATTRIBUTE_NORMAL | (keep > 0 ? static_cast<DWORD>(keep) : 0);
-    // No FILE_SHARE_DELETE: the file cannot be removed under its writer.
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, attributes, nullptr);
+    // Shared with nobody: no one else may read it while it is written (it is closed once
+    // complete, just before the move), and without FILE_SHARE_DELETE it cannot be removed under
+    // its writer.
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD why = ::GetLastError();
         if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ||
@@ -195,7 +197,7 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
 }
 
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
-                   const std::string& /*folder*/) {
+                   const std::string& /*folder*/, int /*keep*/) {
     if (!::FlushFileBuffers(OsHandle(fd))) {
         const DWORD error = ::GetLastError();
         Discard(fd, temp);
