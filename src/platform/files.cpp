@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -425,20 +426,105 @@ std::string TempDirectory() {
 
 namespace {
 
-// A folder (not a link to one) owned by this user that no one else may read, write or enter.
-bool IsPrivateFolder(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
+// "name" of a user, "uid N" when the number has no name.
+std::string UserName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && *found->pw_name != '\0') {
+        return found->pw_name;
+    }
+    return "uid " + std::to_string(uid);
 }
 
-// base/name, made 0700 when missing; nullopt unless it is private.
-std::optional<std::string> PrivateFolderIn(const std::string& base, const std::string& name) {
+// What keeps path from being a folder (not a link to one) owned by this user that no one else
+// may read, write or enter; nullopt when it is one.
+std::optional<FolderProblem> NotPrivate(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return FolderProblem{path, FolderFault::kCannotMake, {}, 0, std::strerror(errno)};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return FolderProblem{path, FolderFault::kNotFolder, {}, 0, {}};
+    }
+    if (st.st_uid != ::geteuid()) {
+        return FolderProblem{path, FolderFault::kOtherOwner, UserName(st.st_uid), 0, {}};
+    }
+    if ((st.st_mode & 077) != 0) {
+        return FolderProblem{path, FolderFault::kOpenToOthers, {}, st.st_mode & 07777u, {}};
+    }
+    return std::nullopt;
+}
+
+// base/name, made 0700 when missing; nullopt (and the problem, when asked) unless private.
+std::optional<std::string> PrivateFolderIn(const std::string& base, const std::string& name,
+                                           std::vector<FolderProblem>* problems) {
     const std::string path = JoinPath(base, name);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (problems != nullptr) {
+            problems->push_back({path, FolderFault::kCannotMake, {}, 0, std::strerror(errno)});
+        }
         return std::nullopt;
     }
-    return IsPrivateFolder(path) ? std::optional<std::string>(path) : std::nullopt;
+    if (std::optional<FolderProblem> problem = NotPrivate(path)) {
+        if (problems != nullptr) {
+            problems->push_back(std::move(*problem));
+        }
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Makes the folder's missing parents, private (0700); false when one cannot be made.
+bool MakeMissingParents(const std::string& folder) {
+    std::size_t pos = 0;
+    while ((pos = folder.find(kPathSeparator, pos + 1)) != std::string::npos) {
+        const std::string partial = folder.substr(0, pos);
+        if (!DirectoryExists(partial) && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ${XDG_CACHE_HOME:-~/.cache}, when absolute.
+std::string CacheHome() {
+    if (auto cache = GetEnvNonEmpty("XDG_CACHE_HOME"); cache && cache->front() == '/') {
+        return *cache;
+    }
+    const std::string home = HomeDirectory();
+    return home.empty() || home.front() != '/' ? std::string() : JoinPath(home, ".cache");
+}
+
+// The runtime folder, trying each place in turn; what was wrong at each is added to problems.
+std::optional<std::string> FindRuntimeFolder(std::vector<FolderProblem>* problems) {
+    const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");
+    if (runtime && runtime->front() == kPathSeparator) {
+        if (std::optional<FolderProblem> problem = NotPrivate(*runtime); !problem) {
+            return PrivateFolderIn(*runtime, "kavhjn", problems);
+        } else if (problems != nullptr) {
+            problems->push_back(std::move(*problem));
+        }
+    }
+    // The usual place of per-user sockets in the shared temporary folder (its sticky bit keeps
+    // others from renaming ours)...
+    if (auto shared =
+            PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()), problems)) {
+        return shared;
+    }
+    // ...unless another user took the name first: then one in the user's own cache folder.
+    const std::string cache = CacheHome();
+    if (cache.empty()) {
+        return std::nullopt;
+    }
+    if (!MakeMissingParents(JoinPath(cache, "kavhjn"))) {
+        if (problems != nullptr) {
+            problems->push_back({cache, FolderFault::kCannotMake, {}, 0, std::strerror(errno)});
+        }
+        return std::nullopt;
+    }
+    return PrivateFolderIn(cache, "kavhjn", problems);
 }
 
 }  // namespace
@@ -449,11 +535,15 @@ void IgnoreWriteSignals() {
 }
 
 std::optional<std::string> PrivateRuntimeFolder() {
-    const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");
-    if (runtime && runtime->front() == kPathSeparator && IsPrivateFolder(*runtime)) {
-        return PrivateFolderIn(*runtime, "kavhjn");
+    return FindRuntimeFolder(nullptr);
+}
+
+std::vector<FolderProblem> RuntimeFolderProblems() {
+    std::vector<FolderProblem> problems;
+    if (FindRuntimeFolder(&problems)) {
+        problems.clear();
     }
-    return PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()));
+    return problems;
 }
 
 std::string AppDataDirectory() {

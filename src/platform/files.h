@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -176,11 +177,31 @@ void IgnoreWriteSignals();
 
 // The user's private folder for markers and windows, which no other user may enter:
 // "kavhjn" in $XDG_RUNTIME_DIR when that is a folder of this user closed to others, else
-// "kavhjn-<uid>" in the temporary folder. Made (mode 0700) when missing. nullopt when it cannot
-// be made, or when what is there is no folder of this user's alone (another owner, a mode that
-// lets others in, a link): it is then left as it is and never used. (Windows: markers are
-// named mutexes of the session and windows real ones, so none is needed: always nullopt.)
+// "kavhjn-<uid>" in the temporary folder, else (when another user took that name, say)
+// "kavhjn" in ${XDG_CACHE_HOME:-~/.cache}. Made (mode 0700, missing parents of the last too)
+// when missing. nullopt when none can be had: what is at each place that is no folder of this
+// user's alone (another owner, a mode that lets others in, a link) is left as it is and never
+// used. (Windows: markers are named mutexes of the session and windows real ones, so none is
+// needed: always nullopt.)
 std::optional<std::string> PrivateRuntimeFolder();
+
+// What was wrong at a place PrivateRuntimeFolder tried.
+enum class FolderFault {
+    kNotFolder,     // a file or a link there
+    kOtherOwner,    // another user's folder
+    kOpenToOthers,  // this user's, but others may enter it
+    kCannotMake,    // it could not be made
+};
+struct FolderProblem {
+    std::string path;
+    FolderFault fault = FolderFault::kCannotMake;
+    std::string owner;  // kOtherOwner: the user's name ("uid N" without one)
+    unsigned mode = 0;  // kOpenToOthers: its permission bits
+    std::string error;  // kCannotMake: the system's reason
+};
+// Why PrivateRuntimeFolder gives none: each place tried, in order, and what was wrong there.
+// Empty when it gives one (and always on Windows).
+std::vector<FolderProblem> RuntimeFolderProblems();
 
 // The user's folder for the data of programs, without a trailing separator: $XDG_DATA_HOME,
 // else $HOME/.local/share (Windows: SHGetFolderPathA with CSIDL_APPDATA).

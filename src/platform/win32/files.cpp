@@ -439,4 +439,8 @@ std::optional<std::string> PrivateRuntimeFolder() {
     return std::nullopt;
 }
 
+std::vector<FolderProblem> RuntimeFolderProblems() {
+    return {};
+}
+
 }  // namespace platform
