@@ -107,7 +107,17 @@ std::string EnvFilePath(int edition) {
         uty.GetSpFolderPath(kLibraryFolder, folder, kFolderBuffer);
         path = folder;
     } else if (uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
-        path = std::string(folder) + "Vorlane/DA12/";
+        // Vorlane and DA12 must be folders of the user's: a link or another user's folder
+        // there could send the settings (and the paths they hold) anywhere.
+        std::string why;
+        const std::optional<std::string> own = platform::OwnFolders(
+            folder, std::string("Vorlane") + platform::kPathSeparator + "DA12", &why);
+        if (!own) {
+            platform::WriteDiagnostic("settings folder " + why +
+                                      "; nothing is remembered or stored");
+            return {};
+        }
+        path = platform::JoinPath(*own, "");
     } else if (const std::optional<std::string> own = platform::PrivateFolder("Vorlane")) {
         // No documents folder: a folder of the user's that no one else can plant files in.
         path = platform::JoinPath(*own, "DA12/");

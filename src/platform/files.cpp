@@ -354,9 +354,13 @@ std::optional<std::string> DocumentsDirectory() {
     constexpr std::size_t kUserDirsMaxBytes = 64 * 1024;
     std::optional<std::string> folder = GetEnvNonEmpty("XDG_DOCUMENTS_DIR");
     if (!folder) {
-        if (auto dirs =
-                ReadWholeFile(JoinPath(ConfigHome(), "user-dirs.dirs"), kUserDirsMaxBytes)) {
+        // Only the user's own plain file: a link or another user's file could name any folder.
+        const std::string dirs_file = JoinPath(ConfigHome(), "user-dirs.dirs");
+        ReadError error = ReadError::kNone;
+        if (auto dirs = ReadOwnFile(dirs_file, kUserDirsMaxBytes, &error)) {
             folder = UserDirsDocuments(*dirs);
+        } else if (error != ReadError::kMissing) {
+            WriteDiagnostic(DescribeReadError(dirs_file, error, kUserDirsMaxBytes));
         }
     }
     if (!folder) {
@@ -394,6 +398,36 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
         return std::nullopt;
     }
     return folder;
+}
+
+std::optional<std::string> OwnFolders(const std::string& base, std::string_view relative,
+                                      std::string* why) {
+    std::string path = WithoutTrailingSeparators(base);
+    while (!relative.empty()) {
+        const std::size_t end = std::min(relative.find(kPathSeparator), relative.size());
+        const std::string_view name = relative.substr(0, end);
+        relative.remove_prefix(std::min(end + 1, relative.size()));
+        if (name.empty()) {
+            continue;
+        }
+        path = JoinPath(path, name);
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (why != nullptr) {
+                *why = path + ": cannot be made: " + std::strerror(errno);
+            }
+            return std::nullopt;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+            if (why != nullptr) {
+                *why = path + (S_ISLNK(st.st_mode)   ? ": a link, not a folder of this user's"
+                               : S_ISDIR(st.st_mode) ? ": a folder of another user"
+                                                     : ": not a folder");
+            }
+            return std::nullopt;
+        }
+    }
+    return path;
 }
 
 void WriteDiagnostic(std::string_view line) {

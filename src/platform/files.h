@@ -149,6 +149,15 @@ std::optional<std::string> DocumentsDirectory();
 // CSIDL_APPDATA, which the system keeps the user's; a reparse point there is refused.)
 std::optional<std::string> PrivateFolder(std::string_view name);
 
+// The folders of relative (names separated by kPathSeparator) under base: each one missing is
+// made closed to others (mode 0700), each one there must be a folder of this user's reached
+// through no link of its own name. The whole path (without a trailing separator), or nullopt
+// when one is not (a link, another user's folder: left as it is; *why says which and why) or
+// cannot be made. (Windows: a reparse point or a file there is refused; the user's folders are
+// closed to others by the system.)
+std::optional<std::string> OwnFolders(const std::string& base, std::string_view relative,
+                                      std::string* why = nullptr);
+
 // Writes "PROGRAM: line" to the process's standard error, for what no dialog reports (a
 // settings file not read, say), in one write.
 void WriteDiagnostic(std::string_view line);

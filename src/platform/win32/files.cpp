@@ -407,6 +407,39 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
     return folder;
 }
 
+std::optional<std::string> OwnFolders(const std::string& base, std::string_view relative,
+                                      std::string* why) {
+    std::string path = base;
+    while (path.size() > 3 && EndsWithSeparator(path)) {
+        path.pop_back();
+    }
+    while (!relative.empty()) {
+        const std::size_t end = std::min(relative.find(kPathSeparator), relative.size());
+        const std::string_view name = relative.substr(0, end);
+        relative.remove_prefix(std::min(end + 1, relative.size()));
+        if (name.empty()) {
+            continue;
+        }
+        path = JoinPath(path, name);
+        if (!::CreateDirectoryA(path.c_str(), nullptr) &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            if (why != nullptr) {
+                *why = path + ": cannot be made";
+            }
+            return std::nullopt;
+        }
+        const DWORD attributes = Attributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (why != nullptr) {
+                *why = path + ": not a folder of this user's";
+            }
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
 void WriteDiagnostic(std::string_view line) {
     // Named as on Linux: the program's file name without its folder and ".exe".
     char module[MAX_PATH + 1] = {};
