@@ -285,6 +285,10 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
                 const std::string_view utf8(
                     text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+                // A NUL would cut the text short in its field, a control character become '?'.
+                if (auto control = ControlCharacterIn(utf8)) {
+                    return bad("the stored text: " + *control);
+                }
                 const auto cp932 = platform::Utf8ToCp932(utf8);
                 if (!cp932 || cp932->size() > field.width - 1u) {
                     return bad("the stored text does not fit the record");
@@ -509,7 +513,13 @@ DbStatus ReadDataSetRow(sqlite3_stmt* stmt, DataSetRow* row) {
         if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Text))) {
             return;
         }
-        *out = ColumnText(stmt, c++);
+        std::string read = ColumnText(stmt, c);
+        if (auto control = ControlCharacterIn(read)) {
+            wrong = "the stored text: " + *control;
+            return;
+        }
+        *out = std::move(read);
+        ++c;
     };
     const auto integer = [&](std::int64_t* out) {
         if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Int32))) {

@@ -71,6 +71,12 @@ using FieldValue = std::variant<std::int64_t, double, std::string>;
 // not a calendar date, text not in CP932 or too long), or nullopt when it can.
 std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldValue& value);
 
+// Why a text cannot be kept as it is by a record field and the interchange file: it holds a NUL
+// (the field would end there) or a control character the file cannot hold (all below U+0020
+// but tab, line feed and carriage return, and U+007F; the writer would put '?' for it); nullopt
+// when it holds none.
+std::optional<std::string> ControlCharacterIn(std::string_view utf8);
+
 // True for 0 and for a real calendar date written yyyymmdd (years 1 to 9999).
 bool IsValidDateValue(std::int64_t yyyymmdd);
 
