@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <optional>
@@ -167,6 +168,45 @@ TEST_F(PlantedJournalTest, TheOwnersOwnJournalInTheSharedFolderIsRolledBack) {
     const std::string listed = Kavjet({"list", db_});
     EXPECT_NE(listed.find("rolled back"), std::string::npos) << listed;
     EXPECT_FALSE(fs::exists(db_ + "-journal"));
+    EXPECT_EQ(Kavjet({"export", db_, "K1"}), before);
+}
+
+// A user who may write the database but not remove its owner's journal from the sticky folder:
+// rolling it back would change the database and then fail to remove the journal (which would
+// then undo the change again at the next open). The tool refuses before touching a page; the
+// owner's own open rolls it back. Before: the pages were written, then "disk I/O error".
+TEST_F(PlantedJournalTest, AJournalThisUserCouldNotRemoveIsNotRolledBack) {
+    const std::string writing = dir_.File("writing.db");
+    MakeLargeDatabase(writing, 3000);
+    const std::string before = Kavjet({"export", writing, "K1"});
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(writing.c_str(), &writer), SQLITE_OK);
+    Exec(writer, "PRAGMA cache_size = 2; BEGIN; UPDATE assets SET name = name || 'x';");
+    fs::copy_file(writing, db_, fs::copy_options::overwrite_existing);
+    fs::copy_file(writing + "-journal", db_ + "-journal");
+    Exec(writer, "ROLLBACK;");
+    sqlite3_close(writer);
+    // The other user may write the database, and so its journal.
+    ASSERT_EQ(::chmod(db_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((db_ + "-journal").c_str(), 0666), 0);
+    const std::string bytes = Bytes(db_);
+
+    std::vector<std::string> argv = testing_support::AsUser(*user_);
+    argv.insert(argv.end(), {prog_ + "/kavjet", "list", db_});
+    Child child = Child::Start(argv, {}, dir_.File("list.out"), dir_.File("list.err"));
+    const std::optional<int> status = child.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string said = Bytes(dir_.File("list.err"));
+    EXPECT_NE(said.find(db_ + "-journal (of user root) could not be removed by this user once "
+                              "rolled back"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(Bytes(db_) == bytes) << "a page was written";
+    EXPECT_TRUE(fs::exists(db_ + "-journal"));
+
+    const std::string listed = Kavjet({"list", db_});
+    EXPECT_NE(listed.find("rolled back"), std::string::npos) << listed;
     EXPECT_EQ(Kavjet({"export", db_, "K1"}), before);
 }
 
