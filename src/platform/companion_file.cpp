@@ -1,29 +1,15 @@
 // The companion files' checks on Linux: owners, permission bits and the folder's sticky bit.
 #include "platform/companion_file.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
+#include "platform/files_os.h"
 #include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-// "name" of a user, "uid N" when the number has no name.
-std::string UserName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr && *found->pw_name != '\0') {
-        return found->pw_name;
-    }
-    return "uid " + std::to_string(uid);
-}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -79,7 +65,7 @@ CompanionCheck CompanionCheck::Before(const std::string& database, const std::st
         db.st_gid = ::getegid();
         db.st_mode = S_IFREG | 0600;
     }
-    check.database_owner_ = UserName(db.st_uid);
+    check.database_owner_ = files_os::UserName(db.st_uid);
     struct stat st {};
     if (::lstat(companion.c_str(), &st) != 0) {
         check.trust_ = CompanionTrust::kAbsent;
@@ -87,7 +73,7 @@ CompanionCheck CompanionCheck::Before(const std::string& database, const std::st
     }
     check.device_ = st.st_dev;
     check.inode_ = st.st_ino;
-    check.who_ = UserName(st.st_uid);
+    check.who_ = files_os::UserName(st.st_uid);
     const std::string folder_path = FolderOf(companion);
     struct stat folder {};
     if (!S_ISREG(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files_os.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -213,10 +214,6 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_
     return ReadBounded(path, max_bytes, true, error);
 }
 
-InputFile::~InputFile() {
-    Close();
-}
-
 void InputFile::Close() {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
@@ -225,10 +222,7 @@ void InputFile::Close() {
 }
 
 ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
-    Close();
-    size_ = 0;
-    read_ = 0;
-    max_bytes_ = max_bytes;
+    Begin(max_bytes);
     // Opened without waiting: a pipe nobody writes to would block the open for good.
     const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -270,14 +264,7 @@ std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
         Close();
         return std::nullopt;
     }
-    read_ += static_cast<std::uint64_t>(got);
-    if (read_ > max_bytes_) {
-        error_ = ReadError::kTooLarge;
-        size_ = read_;
-        Close();
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(got);
+    return Counted(static_cast<std::size_t>(got));
 }
 
 namespace {
@@ -400,35 +387,33 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
     return folder;
 }
 
-std::optional<std::string> OwnFolders(const std::string& base, std::string_view relative,
-                                      std::string* why) {
-    std::string path = WithoutTrailingSeparators(base);
-    while (!relative.empty()) {
-        const std::size_t end = std::min(relative.find(kPathSeparator), relative.size());
-        const std::string_view name = relative.substr(0, end);
-        relative.remove_prefix(std::min(end + 1, relative.size()));
-        if (name.empty()) {
-            continue;
-        }
-        path = JoinPath(path, name);
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            if (why != nullptr) {
-                *why = path + ": cannot be made: " + std::strerror(errno);
-            }
-            return std::nullopt;
-        }
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-            if (why != nullptr) {
-                *why = path + (S_ISLNK(st.st_mode)   ? ": a link, not a folder of this user's"
-                               : S_ISDIR(st.st_mode) ? ": a folder of another user"
-                                                     : ": not a folder");
-            }
-            return std::nullopt;
-        }
+namespace files_os {
+
+std::string UserName(unsigned uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0') {
+        return found->pw_name;
     }
-    return path;
+    return "uid " + std::to_string(uid);
 }
+
+std::optional<std::string> MakeOwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return path + ": cannot be made: " + std::strerror(errno);
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return path + (S_ISLNK(st.st_mode)   ? ": a link, not a folder of this user's"
+                       : S_ISDIR(st.st_mode) ? ": a folder of another user"
+                                             : ": not a folder");
+    }
+    return std::nullopt;
+}
+
+}  // namespace files_os
 
 void WriteDiagnostic(std::string_view line) {
     std::string whole = std::string(program_invocation_short_name) + ": ";
@@ -460,18 +445,6 @@ std::string TempDirectory() {
 
 namespace {
 
-// "name" of a user, "uid N" when the number has no name.
-std::string UserName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr && *found->pw_name != '\0') {
-        return found->pw_name;
-    }
-    return "uid " + std::to_string(uid);
-}
-
 // What keeps path from being a folder (not a link to one) owned by this user that no one else
 // may read, write or enter; nullopt when it is one.
 std::optional<FolderProblem> NotPrivate(const std::string& path) {
@@ -483,7 +456,7 @@ std::optional<FolderProblem> NotPrivate(const std::string& path) {
         return FolderProblem{path, FolderFault::kNotFolder, {}, 0, {}};
     }
     if (st.st_uid != ::geteuid()) {
-        return FolderProblem{path, FolderFault::kOtherOwner, UserName(st.st_uid), 0, {}};
+        return FolderProblem{path, FolderFault::kOtherOwner, files_os::UserName(st.st_uid), 0, {}};
     }
     if ((st.st_mode & 077) != 0) {
         return FolderProblem{path, FolderFault::kOpenToOthers, {}, st.st_mode & 07777u, {}};

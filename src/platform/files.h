@@ -127,6 +127,10 @@ public:
 
 private:
     void Close();
+    // Closes what is open and starts counting anew against the bound.
+    void Begin(std::uint64_t max_bytes);
+    // Counts got bytes just read against the bound: got, or nullopt (closed) beyond it.
+    std::optional<std::size_t> Counted(std::size_t got);
 
     std::intptr_t handle_ = -1;  // the descriptor (Linux) or HANDLE (Windows); -1 when closed
     std::uint64_t size_ = 0;

@@ -91,6 +91,23 @@ protected:
         return ::lstat(to.c_str(), &st) == 0 && st.st_uid == user_->uid;
     }
 
+    // Puts in the shared folder the owner's database of 3,000 assets as a writer of theirs left
+    // it, stopped half-way through a change: changed pages written, the journal that undoes
+    // them beside it. Its export from before the change.
+    std::string LeaveAnInterruptedChange() {
+        const std::string writing = dir_.File("writing.db");
+        MakeLargeDatabase(writing, 3000);  // large enough for changed pages to reach the file
+        const std::string before = Kavjet({"export", writing, "K1"});
+        sqlite3* writer = nullptr;
+        EXPECT_EQ(sqlite3_open(writing.c_str(), &writer), SQLITE_OK);
+        Exec(writer, "PRAGMA cache_size = 2; BEGIN; UPDATE assets SET name = name || 'x';");
+        fs::copy_file(writing, db_, fs::copy_options::overwrite_existing);
+        fs::copy_file(writing + "-journal", db_ + "-journal");
+        Exec(writer, "ROLLBACK;");
+        sqlite3_close(writer);
+        return before;
+    }
+
     std::optional<testing_support::LocalUser> user_;
     std::string farm_ = dir_.File("farm");
     std::string export_k1_;
@@ -154,16 +171,7 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalOrLogIsNeverUsed) {
 // The owner's own journal, left by a writer of theirs that stopped half-way, in the same shared
 // folder: nobody else can replace it there (the sticky bit), so the tool rolls it back as ever.
 TEST_F(PlantedJournalTest, TheOwnersOwnJournalInTheSharedFolderIsRolledBack) {
-    const std::string writing = dir_.File("writing.db");
-    MakeLargeDatabase(writing, 3000);  // large enough for changed pages to reach the file
-    const std::string before = Kavjet({"export", writing, "K1"});
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(writing.c_str(), &writer), SQLITE_OK);
-    Exec(writer, "PRAGMA cache_size = 2; BEGIN; UPDATE assets SET name = name || 'x';");
-    fs::copy_file(writing, db_, fs::copy_options::overwrite_existing);
-    fs::copy_file(writing + "-journal", db_ + "-journal");
-    Exec(writer, "ROLLBACK;");
-    sqlite3_close(writer);
+    const std::string before = LeaveAnInterruptedChange();
 
     const std::string listed = Kavjet({"list", db_});
     EXPECT_NE(listed.find("rolled back"), std::string::npos) << listed;
@@ -176,16 +184,7 @@ TEST_F(PlantedJournalTest, TheOwnersOwnJournalInTheSharedFolderIsRolledBack) {
 // then undo the change again at the next open). The tool refuses before touching a page; the
 // owner's own open rolls it back. Before: the pages were written, then "disk I/O error".
 TEST_F(PlantedJournalTest, AJournalThisUserCouldNotRemoveIsNotRolledBack) {
-    const std::string writing = dir_.File("writing.db");
-    MakeLargeDatabase(writing, 3000);
-    const std::string before = Kavjet({"export", writing, "K1"});
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(writing.c_str(), &writer), SQLITE_OK);
-    Exec(writer, "PRAGMA cache_size = 2; BEGIN; UPDATE assets SET name = name || 'x';");
-    fs::copy_file(writing, db_, fs::copy_options::overwrite_existing);
-    fs::copy_file(writing + "-journal", db_ + "-journal");
-    Exec(writer, "ROLLBACK;");
-    sqlite3_close(writer);
+    const std::string before = LeaveAnInterruptedChange();
     // The other user may write the database, and so its journal.
     ASSERT_EQ(::chmod(db_.c_str(), 0666), 0);
     ASSERT_EQ(::chmod((db_ + "-journal").c_str(), 0666), 0);

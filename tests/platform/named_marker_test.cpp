@@ -149,19 +149,27 @@ TEST_F(NamedMarkerTest, OfManyTakingAtOnceExactlyOneHoldsIt) {
     }
 }
 
+// A temporary folder and a home folder of the test's own, where the runtime folder falls back.
+struct FallbackPlaces {
+    testing_support::TempDir tmp;
+    testing_support::TempDir home;
+    testing_support::ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+    testing_support::ScopedEnv home_env{"HOME", home.path()};
+    testing_support::ScopedEnv no_cache{"XDG_CACHE_HOME", std::nullopt};
+    // The runtime folder's name in the temporary folder.
+    std::string Shared() const { return tmp.path() + "/kavhjn-" + std::to_string(::geteuid()); }
+};
+
 // The runtime folder is used only when it is this user's alone; otherwise a private folder in
 // the temporary folder is; a folder there that is not private is never used, and one in the
 // user's cache folder is taken instead. When that one is no good either, no marker can be made
 // and each place is named with what was wrong there.
 TEST_F(NamedMarkerTest, AnOpenRuntimeFolderIsNotUsed) {
     const std::string name = TestName("VorlaneYM10");
-    testing_support::TempDir tmp;
-    testing_support::TempDir home;
-    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
-    testing_support::ScopedEnv home_env("HOME", home.path());
-    testing_support::ScopedEnv no_cache("XDG_CACHE_HOME", std::nullopt);
+    const FallbackPlaces places;
+    const testing_support::TempDir& home = places.home;
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
-    const std::string own = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
+    const std::string own = places.Shared();
     {
         NamedMarker marker = NamedMarker::Create(name);
         EXPECT_TRUE(marker);
@@ -204,13 +212,10 @@ TEST_F(NamedMarkerTest, AnotherUsersFolderOfOurNameIsPassedOver) {
         GTEST_SKIP() << "needs root to give a folder to another user";
     }
     const std::string name = TestName("OfficeCheckKav");
-    testing_support::TempDir tmp;
-    testing_support::TempDir home;
-    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
-    testing_support::ScopedEnv home_env("HOME", home.path());
-    testing_support::ScopedEnv no_cache("XDG_CACHE_HOME", std::nullopt);
+    const FallbackPlaces places;
+    const testing_support::TempDir& home = places.home;
     testing_support::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
-    const std::string theirs = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
+    const std::string theirs = places.Shared();
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
     NamedMarker marker = NamedMarker::Create(name);

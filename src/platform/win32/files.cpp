@@ -1,6 +1,7 @@
 // The file services on Windows, through the ANSI API: paths are in the ANSI code page
 // (932), separators '\' and '/', judged by the double-byte rule.
 #include "platform/files.h"
+#include "platform/files_os.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -289,10 +290,6 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_
     return ReadBounded(path, max_bytes, true, error);
 }
 
-InputFile::~InputFile() {
-    Close();
-}
-
 void InputFile::Close() {
     if (handle_ != -1) {
         ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
@@ -301,10 +298,7 @@ void InputFile::Close() {
 }
 
 ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
-    Close();
-    size_ = 0;
-    read_ = 0;
-    max_bytes_ = max_bytes;
+    Begin(max_bytes);
     const DWORD attributes = Attributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD why = ::GetLastError();
@@ -344,14 +338,7 @@ std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
         Close();
         return std::nullopt;
     }
-    read_ += got;
-    if (read_ > max_bytes_) {
-        error_ = ReadError::kTooLarge;
-        size_ = read_;
-        Close();
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(got);
+    return Counted(static_cast<std::size_t>(got));
 }
 
 bool SetEnv(const char* name, const std::string& value) {
@@ -407,38 +394,21 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
     return folder;
 }
 
-std::optional<std::string> OwnFolders(const std::string& base, std::string_view relative,
-                                      std::string* why) {
-    std::string path = base;
-    while (path.size() > 3 && EndsWithSeparator(path)) {
-        path.pop_back();
+namespace files_os {
+
+std::optional<std::string> MakeOwnFolder(const std::string& path) {
+    if (!::CreateDirectoryA(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        return path + ": cannot be made";
     }
-    while (!relative.empty()) {
-        const std::size_t end = std::min(relative.find(kPathSeparator), relative.size());
-        const std::string_view name = relative.substr(0, end);
-        relative.remove_prefix(std::min(end + 1, relative.size()));
-        if (name.empty()) {
-            continue;
-        }
-        path = JoinPath(path, name);
-        if (!::CreateDirectoryA(path.c_str(), nullptr) &&
-            ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            if (why != nullptr) {
-                *why = path + ": cannot be made";
-            }
-            return std::nullopt;
-        }
-        const DWORD attributes = Attributes(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            if (why != nullptr) {
-                *why = path + ": not a folder of this user's";
-            }
-            return std::nullopt;
-        }
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return path + ": not a folder of this user's";
     }
-    return path;
+    return std::nullopt;
 }
+
+}  // namespace files_os
 
 void WriteDiagnostic(std::string_view line) {
     // Named as on Linux: the program's file name without its folder and ".exe".
