@@ -165,7 +165,7 @@ std::optional<platform::CompanionCheck> RefusedCompanion(sqlite3* db) {
     }
     const std::string database = name;
     const bool writer = !sqlite3_db_readonly(db, "main");
-    for (const char* suffix : {"-journal", "-wal"}) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const bool play_back = writer && std::string_view(suffix) == "-journal";
         platform::CompanionCheck check =
             platform::CompanionCheck::Before(database, database + suffix, play_back);

@@ -25,9 +25,13 @@ int GuardedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flag
     // A journal opened without being made is one to roll back into the database.
     const bool play_back =
         (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && (flags & SQLITE_OPEN_CREATE) == 0;
+    const std::string database = sqlite3_filename_database(name);
     const platform::CompanionCheck check =
-        platform::CompanionCheck::Before(sqlite3_filename_database(name), name, play_back);
-    if (!check.ok()) {
+        platform::CompanionCheck::Before(database, name, play_back);
+    // The log's index (opened by SQLite itself, not through this layer) is looked at with it.
+    const bool index_ok = (flags & SQLITE_OPEN_WAL) == 0 ||
+                          platform::CompanionCheck::Before(database, database + "-shm", false).ok();
+    if (!check.ok() || !index_ok) {
         file->pMethods = nullptr;
         return SQLITE_CANTOPEN;
     }

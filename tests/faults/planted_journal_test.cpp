@@ -119,8 +119,10 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalOrLogIsNeverUsed) {
         bool wal;
         const char* suffix;
     };
-    for (const Case& c :
-         {Case{"rollback journal", false, "-journal"}, Case{"write-ahead log", true, "-wal"}}) {
+    // The log's index ("-shm"), planted where no log is yet: it would tell the readers of the
+    // log made next which of its pages to take.
+    for (const Case& c : {Case{"rollback journal", false, "-journal"},
+                          Case{"write-ahead log", true, "-wal"}, Case{"log index", true, "-shm"}}) {
         SCOPED_TRACE(c.what);
         if (c.wal) {
             sqlite3* db = nullptr;
@@ -129,7 +131,9 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalOrLogIsNeverUsed) {
             sqlite3_close(db);
         }
         const std::string planted = db_ + c.suffix;
-        ASSERT_TRUE(Plant(CraftPages(c.wal), planted));
+        const std::string index = dir_.Write("evil.shm", std::string(32768, '\0'));
+        ::chmod(index.c_str(), 0644);
+        ASSERT_TRUE(Plant(std::string(c.suffix) == "-shm" ? index : CraftPages(c.wal), planted));
         const std::string planted_bytes = Bytes(planted);
         const std::string bytes = Bytes(db_);
 
@@ -162,9 +166,12 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalOrLogIsNeverUsed) {
         EXPECT_EQ(status, 0) << listed;
         EXPECT_NE(listed.find("K2\t"), std::string::npos) << listed;
         EXPECT_EQ(Kavjet({"export", db_, "K1"}), export_k1_);
-        fs::remove_all(dir_.File("evil.db"));
-        fs::remove(dir_.File("evil.db-wal"));
-        fs::remove(dir_.File("evil.db-shm"));
+        for (const char* name : {"evil.db", "evil.db-wal", "evil.db-shm", "evil.wal", "evil.shm"}) {
+            fs::remove(dir_.File(name));
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            EXPECT_FALSE(fs::exists(db_ + suffix)) << "left after the readers: " << suffix;
+        }
     }
 }
 

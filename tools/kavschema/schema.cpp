@@ -563,8 +563,12 @@ private:
 struct Problems {
     CheckResult* result;
     bool out_of_memory = false;
+    bool closing = false;  // the reading is over: nothing more is taken
 
     void Add(int line, const char* text) {
+        if (closing) {
+            return;
+        }
         ++result->total;
         if (result->problems.size() >= kKeptProblems) {
             return;
@@ -632,6 +636,9 @@ public:
 
     void set_parser(xmlParserCtxt* parser) { parser_ = parser; }
     bool stopped() const { return stopped_; }
+    // Stops the reading: no more events are taken, and no more input is given. (libxml2 2.9's
+    // xmlStopParser called inside a handler frees the input under the parser.)
+    void Stop() { stopped_ = true; }
     // The element the document ends inside of, if it ends before all are closed.
     const std::string* Unclosed() const { return open_.empty() ? nullptr : &open_.back().name; }
 
@@ -677,10 +684,6 @@ private:
             Stop();
         }
     }
-
-    // Stops the reading: no more events are taken, and no more input is given. (libxml2 2.9's
-    // xmlStopParser called inside a handler frees the input under the parser.)
-    void Stop() { stopped_ = true; }
 
     static void StartElement(void* context, const xmlChar* localname, const xmlChar*,
                              const xmlChar*, int, const xmlChar**, int nb_attributes, int,
@@ -854,6 +857,7 @@ CheckResult InterchangeSchema::Check(ByteSource& source, DocumentVisitor* visito
     SaxWalk walk(visitor, problems);
     bool well_formed = false;
     bool valid = false;
+    bool stopped = false;  // by the visitor or a refusal, before the end
     {
         const ScopedErrors errors(problems);  // the parser's problems
         const std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree> validator(
@@ -900,6 +904,17 @@ CheckResult InterchangeSchema::Check(ByteSource& source, DocumentVisitor* visito
             well_formed = parser->wellFormed != 0 && walk.Unclosed() == nullptr &&
                           feed.failure() == std::nullopt;
         }
+        // Elements left open (the input cut short or stopped, a fault of form): the validator is
+        // walked out of them, so that it frees what it holds for them (libxml2 2.9 leaks it
+        // otherwise); what it would say of them is not taken.
+        stopped = walk.stopped();
+        problems.closing = true;
+        walk.Stop();
+        while (const std::string* open = walk.Unclosed()) {
+            const std::string name = *open;
+            sax->endElementNs(user, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr,
+                              nullptr);
+        }
         xmlSchemaSAXUnplug(plug);
         valid = xmlSchemaIsValid(validator.get()) == 1;
         if (!parser) {
@@ -918,7 +933,7 @@ CheckResult InterchangeSchema::Check(ByteSource& source, DocumentVisitor* visito
         result.out_of_memory = true;
         return result;
     }
-    if (walk.stopped() && result.total == 0) {
+    if (stopped && result.total == 0) {
         result.stopped = true;
         return result;
     }
