@@ -146,6 +146,7 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
     output_failed_ = false;
+    nothing_to_output_ = false;
     if (aggregate::PeriodEndsBeforeItBegins(period_from, period_to)) {
         // No month count, rate or lump-sum window can be worked out from such a period.
         ShowMessage(std::string(kMsgBadValue) + "\n項目：会計期間（" + std::to_string(period_from) +
@@ -310,6 +311,7 @@ int CKavHjn_G_Kai::CountGenka() {
     FreeBatchBuffer();
 
     if (target_count == 0) {
+        nothing_to_output_ = true;
         ShowMessage(kMsgNoTarget, platform::kMbOkExclamation);
         return 0;
     }

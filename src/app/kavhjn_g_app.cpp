@@ -75,15 +75,6 @@ constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
 
-// The message for a failed CJetAccess::Init.
-std::string InitFailedMessage(short result, const std::string& db_path) {
-    if (result != kJetInterrupted) {
-        return kMsgInitFailed;
-    }
-    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
-           kMsgInterruptedEnd;
-}
-
 // A database path given in KAVHJN_DB relative to the directory the program was started in
 // keeps naming that file after the program moves to its own folder.
 void AnchorDatabaseVariable() {
@@ -95,6 +86,14 @@ void AnchorDatabaseVariable() {
 }
 
 }  // namespace
+
+std::string InitFailedMessage(short result, const std::string& db_path) {
+    if (result != kJetInterrupted) {
+        return kMsgInitFailed;
+    }
+    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
+           kMsgInterruptedEnd;
+}
 
 CKavHjn_G_App::CKavHjn_G_App() : CKavHjn_G_App(MakeSystemEnvironment()) {}
 
