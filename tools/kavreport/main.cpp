@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kav_version.h"
 #include "kavreport/report.h"
 #include "platform/files.h"
 
@@ -14,6 +15,9 @@ constexpr const char* kUsage = "usage: kavreport FILE.xml [-o REPORT.html]\n";
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kav::PrintVersionIfAsked(argc, argv, "kavreport")) {
+        return 0;
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string input;
     std::string output;
