@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "  会計データベース DB の法人のデータ（DATA_ID を指定したときはそのデータ）を、\n"
     "  集計条件の画面が示すファイル名でフォルダー OUTDIR に出力します。\n"
     "  --overwrite      同じ名前のファイルがあるときは置き換える（ないときはスキップ）\n"
-    "  --report         報告書（ファイル名.html）も書く\n"
+    "  --report         報告書（ファイル名.html）も書く（kavhjn_g.ini の [Output] Report=1\n"
+    "                   でも書く）\n"
     "  --jobs N         同時に出力するデータの数（既定: プロセッサーの数）\n"
     "  --summary FILE   結果の一覧を CSV（UTF-8、BOM 付き）でも書く\n"
     "  --version        版を表示する\n"
@@ -169,12 +170,12 @@ std::vector<std::size_t> Plan(const std::string& out_dir, std::vector<DataSetRes
     return to_export;
 }
 
-// Runs the exports on the workers, each with its own library; draws the progress bar while
-// they run when asked.
+// Runs the exports on the workers, each with its own library (reports when asked or
+// configured); draws the progress bar while they run when asked.
 void ExportAll(const Options& options, const std::string& database, const std::string& word,
-               const std::vector<std::size_t>& to_export, std::vector<DataSetResult>* results,
-               std::ostream& err) {
-    const ExportSettings settings{options.overwrite, options.report};
+               bool report_configured, const std::vector<std::size_t>& to_export,
+               std::vector<DataSetResult>* results, std::ostream& err) {
+    const ExportSettings settings{options.overwrite, options.report || report_configured};
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t workers = std::min<std::size_t>(
         to_export.size(), static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
@@ -372,7 +373,8 @@ int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
         results = ChooseDataSets(sets, options.data_ids);
         to_export = Plan(out_dir, &results);
     }
-    ExportAll(options, database, config.access_word, to_export, &results, err);
+    // The report as the component writes it: asked for here, or by [Output] Report=1.
+    ExportAll(options, database, config.access_word, config.write_report, to_export, &results, err);
 
     out << Shown(SummaryText(results)) << std::flush;
     int status = ExitStatus(results);

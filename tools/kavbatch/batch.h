@@ -6,9 +6,10 @@
 //   kavbatch DB OUTDIR [DATA_ID...] [--overwrite] [--report] [--jobs N] [--summary FILE.csv]
 //
 // An existing file is replaced only with --overwrite (else that data set is skipped);
-// individual proprietors' data sets are skipped; a data set that fails does not stop the
-// others. The summary goes to standard output (and to FILE.csv); a progress bar to standard
-// error when it is a terminal.
+// --report, or [Output] Report=1 in kavhjn_g.ini as for the component, writes the schedule
+// report beside each file; individual proprietors' data sets are skipped; a data set that fails
+// does not stop the others. The summary goes to standard output (and to FILE.csv); a progress bar
+// to standard error when it is a terminal.
 //
 // Exit status: 0 every data set written, 1 some skipped (none failed), 2 any failed, the
 // database could not be read, or the command line is wrong. Texts are UTF-8 (the system's

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace kavbatch {
@@ -23,6 +24,27 @@ std::string CsvField(std::string_view text) {
     }
     quoted += '"';
     return quoted;
+}
+
+// A text field for a spreadsheet: one that would begin like a formula (= + - @, a tab or a
+// carriage return: a company name from the database, say) is kept as text by a leading
+// apostrophe, so that opening the summary never runs what a data set holds.
+std::string CsvText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+        return CsvField("'" + std::string(text));
+    }
+    return CsvField(text);
+}
+
+// Text from the database for the terminal: control characters but the line feed as blanks.
+std::string ForTerminal(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return shown;
 }
 
 // The messages of a data set on one line each, in the order shown.
@@ -74,23 +96,15 @@ std::string SummaryCsv(const std::vector<DataSetResult>& results) {
         "結果,メッセージ\r\n";
     for (const DataSetResult& r : results) {
         const bool written = r.outcome == Outcome::kWritten;
-        std::vector<std::string> fields = {r.data_id, r.company, r.period};
+        csv += CsvText(r.data_id) + "," + CsvText(r.company) + "," + CsvText(r.period);
         for (const std::int64_t lines : r.lines) {
-            fields.push_back(written ? std::to_string(lines) : "");
+            csv += "," + (written ? std::to_string(lines) : "");
         }
-        fields.push_back(written ? std::to_string(r.totals.limit) : "");
-        fields.push_back(written ? std::to_string(r.totals.booked) : "");
-        fields.push_back(written && r.totals.excess != 0 ? std::to_string(r.totals.excess) : "");
-        fields.push_back(platform::NativeToUtf8(r.file));
-        fields.push_back(OutcomeWord(r.outcome));
-        fields.push_back(JoinedMessages(r, " / "));
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) {
-                csv += ',';
-            }
-            csv += CsvField(fields[i]);
-        }
-        csv += "\r\n";
+        csv += "," + (written ? std::to_string(r.totals.limit) : "");
+        csv += "," + (written ? std::to_string(r.totals.booked) : "");
+        csv += "," + (written && r.totals.excess != 0 ? std::to_string(r.totals.excess) : "");
+        csv += "," + CsvText(platform::NativeToUtf8(r.file)) + "," + OutcomeWord(r.outcome) + "," +
+               CsvText(JoinedMessages(r, " / ")) + "\r\n";
     }
     return csv;
 }
@@ -100,8 +114,8 @@ std::string SummaryText(const std::vector<DataSetResult>& results) {
     std::size_t counts[3] = {};
     for (const DataSetResult& r : results) {
         ++counts[static_cast<int>(r.outcome)];
-        text +=
-            r.data_id + "  " + r.company + "  " + r.period + "  " + OutcomeWord(r.outcome) + "\n";
+        text += platform::ShownText(r.data_id) + "  " + platform::ShownText(r.company, 80) + "  " +
+                r.period + "  " + OutcomeWord(r.outcome) + "\n";
         if (r.outcome == Outcome::kWritten) {
             text += "   ";
             for (int s = 0; s < kSchedules; ++s) {
@@ -116,11 +130,11 @@ std::string SummaryText(const std::vector<DataSetResult>& results) {
             text += "\n";
         }
         if (!r.file.empty()) {
-            text += "    " + platform::NativeToUtf8(r.file) + "\n";
+            text += "    " + ForTerminal(platform::NativeToUtf8(r.file)) + "\n";
         }
         for (const std::string& message : r.messages) {
             std::string shown;
-            for (const char c : message) {
+            for (const char c : ForTerminal(message)) {
                 shown += c;
                 if (c == '\n') {
                     shown += "      ";

@@ -5,7 +5,9 @@
 //
 // The CSV is UTF-8 with a byte-order mark (so that a spreadsheet opens it as Japanese), CR LF
 // line ends, fields quoted when they hold a comma, a quote or a line end, amounts as plain
-// integers. Errors: none; the texts are built in memory.
+// integers; a text that would begin like a formula starts with an apostrophe. On the terminal
+// the data set's key and company are shown as messages quote outside text (control
+// characters as blanks, long ones cut). Errors: none; the texts are built in memory.
 #pragma once
 
 #include <cstddef>

@@ -200,7 +200,7 @@ protected:
         ASSERT_EQ(kavjet::RunKavjet(args, out, err), 0) << err.str();
     }
 
-    Batch Run(std::vector<std::string> args) {
+    Batch Run(std::vector<std::string> args, const std::string& program_folder = KAV_PROG_DIR) {
         Batch batch;
         kavbatch::Options options;
         std::ostringstream out, err;
@@ -208,7 +208,7 @@ protected:
             ADD_FAILURE() << "refused: " << err.str();
             return batch;
         }
-        options.program_folder = KAV_PROG_DIR;
+        options.program_folder = program_folder;
         batch.status = kavbatch::RunBatch(options, out, err, &batch.results);
         batch.out = out.str();
         batch.err = err.str();
@@ -435,6 +435,33 @@ TEST_F(KavbatchTest, NamedDataSetsRunInTheOrderGiven) {
     }
 }
 
+TEST(KavbatchSummary, CsvKeepsEveryTextAsText) {
+    // What the database holds is text to the spreadsheet: quoted where it must be, and never
+    // the start of a formula.
+    struct Case {
+        std::string company;
+        std::string field;  // as the CSV holds it
+    } const cases[] = {
+        {"株式会社みどり農園", "株式会社みどり農園"},
+        {"有限会社\"山田\",農場", "\"有限会社\"\"山田\"\",農場\""},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+    };
+    for (const Case& c : cases) {
+        DataSetResult r;
+        r.data_id = "K1";
+        r.company = c.company;
+        r.outcome = Outcome::kWritten;
+        r.totals = {-5, 10, 15};
+        const std::string csv = kavbatch::SummaryCsv({r});
+        const std::size_t row = csv.find("\r\n") + 2;
+        EXPECT_EQ(csv.substr(row), "K1," + c.field + ",,0,0,0,0,0,-5,10,15,,出力,\r\n")
+            << c.company;
+    }
+}
+
 TEST(KavbatchCommandLine, RefusesWhatItCannotRun) {
     const std::string kVersionLine = std::string("kavbatch ") + kav::kVersion + "\n";
     struct Case {
@@ -469,6 +496,22 @@ TEST(KavbatchCommandLine, RefusesWhatItCannotRun) {
     EXPECT_EQ(options.jobs, 4);
     EXPECT_EQ(options.database, "db");
     EXPECT_EQ(options.data_ids, (std::vector<std::string>{"K1", "-K2"}));
+}
+
+TEST_F(KavbatchTest, ProgramFoldersConfigurationCountsAsForTheComponent) {
+    // kavhjn_g.ini of the program folder: its access word opens the database, and its
+    // [Output] Report=1 writes the report without --report.
+    TempDir folder;
+    folder.Write("kavhjn_g.ini", "[Database]\r\nAccessWord=TOBI\r\n[Output]\r\nReport=1\r\n");
+    const Batch reported = Run({db_, out_, "A1"}, folder.path());
+    EXPECT_EQ(reported.status, kavbatch::kExitWritten);
+    EXPECT_TRUE(platform::FileExists(reported.Of("A1").file + ".html"));
+
+    folder.Write("kavhjn_g.ini", "[Database]\r\nAccessWord=KAZE\r\n");
+    const Batch refused = Run({db_, dir_.File("other"), "A1"}, folder.path());
+    EXPECT_EQ(refused.status, kavbatch::kExitFailed);
+    EXPECT_THAT(refused.err, HasSubstr(Shown("ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。")));
+    EXPECT_TRUE(refused.results.empty());
 }
 
 TEST_F(KavbatchTest, WholeRunFailuresStopBeforeAnyExport) {
