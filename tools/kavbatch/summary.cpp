@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "kavreport/report.h"
 #include "platform/shown_text.h"
 #include "platform/text.h"
 
@@ -76,18 +77,6 @@ const char* OutcomeWord(Outcome outcome) {
     return "失敗";
 }
 
-std::string Grouped(std::int64_t value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string text = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            text += ',';
-        }
-        text += digits[i];
-    }
-    return text;
-}
-
 std::string SummaryCsv(const std::vector<DataSetResult>& results) {
     std::string csv = "\xEF\xBB\xBF";
     csv +=
@@ -122,10 +111,10 @@ std::string SummaryText(const std::vector<DataSetResult>& results) {
                 text +=
                     std::string(" ") + kScheduleNames[s] + " " + std::to_string(r.lines[s]) + "行";
             }
-            text += "\n    償却限度額 " + Grouped(r.totals.limit) + "円  当期償却額 " +
-                    Grouped(r.totals.booked) + "円";
+            text += "\n    償却限度額 " + kavreport::Grouped(r.totals.limit) + "円  当期償却額 " +
+                    kavreport::Grouped(r.totals.booked) + "円";
             if (r.totals.excess != 0) {
-                text += "  償却超過額 " + Grouped(r.totals.excess) + "円";
+                text += "  償却超過額 " + kavreport::Grouped(r.totals.excess) + "円";
             }
             text += "\n";
         }

@@ -30,7 +30,4 @@ std::string SummaryText(const std::vector<DataSetResult>& results);
 // One drawing of the progress bar: "\r[#####.....]  12/100 データ" (no line end).
 std::string ProgressBar(std::size_t done, std::size_t total);
 
-// 1234567 -> "1,234,567"; negative figures keep their sign.
-std::string Grouped(std::int64_t value);
-
 }  // namespace kavbatch

@@ -8,6 +8,7 @@
 // the system's reason. Nothing is thrown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct Report {
     std::string html;   // UTF-8, when ok
     std::string error;  // when not ok
 };
+
+// A figure of yen as the report shows it: 1234567 -> "1,234,567" (a negative one keeps its sign).
+std::string Grouped(std::int64_t value);
 
 // The report of a CP932 interchange document, checked against schema (a schema compiled for
 // the call when none is given).

@@ -311,7 +311,7 @@ TEST_F(KavbatchTest, SummaryFiguresAreTheFilesFigures) {
     EXPECT_EQ(written, 4);  // A1, K1, K2, K3
     EXPECT_GT(batch.Of("A1").totals.excess, 0);
     EXPECT_THAT(batch.out,
-                HasSubstr(Shown("償却超過額 " + kavbatch::Grouped(batch.Of("A1").totals.excess))));
+                HasSubstr(Shown("償却超過額 " + kavreport::Grouped(batch.Of("A1").totals.excess))));
 }
 
 TEST_F(KavbatchTest, ParallelWorkersWriteWhatOneWorkerWrites) {
