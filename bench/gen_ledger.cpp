@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (std::int64_t set = 1; set <= sets; ++set) {
-        char number[8];
+        char number[24];
         std::snprintf(number, sizeof number, "%04lld", static_cast<long long>(set));
         const std::string data_id = office ? std::string("B") + number : "B1";
         const std::string company = std::string("農事組合法人ベンチ農場") + (office ? number : "");
