@@ -267,7 +267,7 @@ TEST_F(KavbatchTest, WritesTheCorporateDataSetsAndSaysWhyNotTheOthers) {
 
 TEST_F(KavbatchTest, SummaryFiguresAreTheFilesFigures) {
     ImportSamples();
-    const std::string csv_path = dir_.File("summary.csv");
+    const std::string csv_path = dir_.File(Shown("集計結果.csv"));
     const Batch batch = Run({db_, out_, "--jobs", "3", "--summary", csv_path});
     const std::string csv = Read(csv_path);
     ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF")) << "a byte-order mark for the spreadsheet";
@@ -418,7 +418,9 @@ TEST_F(KavbatchTest, NamesTwoDataSetsWouldShareAreNotWrittenTwice) {
 
 TEST_F(KavbatchTest, NamedDataSetsRunInTheOrderGiven) {
     ImportSamples();
-    const Batch batch = Run({db_, out_, "K2", "A1", "K2", "ZZ", "P1", "--report"});
+    // A folder of a Japanese name, with a blank, that is not there yet.
+    const std::string out = dir_.File(Shown("出力先 令和5年"));
+    const Batch batch = Run({db_, out, "K2", "A1", "K2", "ZZ", "P1", "--report"});
     std::vector<std::string> ids;
     for (const DataSetResult& r : batch.results) {
         ids.push_back(r.data_id);
@@ -430,6 +432,8 @@ TEST_F(KavbatchTest, NamedDataSetsRunInTheOrderGiven) {
     EXPECT_EQ(batch.status, kavbatch::kExitFailed);
     // With --report each written file has its report beside it.
     for (const char* id : {"K2", "A1"}) {
+        EXPECT_EQ(batch.Of(id).file.rfind(out, 0), 0u) << id;
+        EXPECT_FALSE(Read(batch.Of(id).file).empty()) << id;
         const std::string report = Read(batch.Of(id).file + ".html");
         EXPECT_THAT(report, HasSubstr(batch.Of(id).company)) << id;
     }
