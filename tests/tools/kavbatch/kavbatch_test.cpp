@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,12 +94,15 @@ std::map<std::string, std::int64_t> ReportTotals(const std::string& xml_path) {
     const kavreport::Report report = kavreport::MakeReport(Read(xml_path));
     EXPECT_TRUE(report.ok) << report.error;
     std::map<std::string, std::int64_t> totals;
-    static const std::regex cell(R"re(data-total="(\w+)">([-0-9,]+)<)re");
-    for (auto it = std::sregex_iterator(report.html.begin(), report.html.end(), cell);
-         it != std::sregex_iterator(); ++it) {
-        std::string digits = (*it)[2];
+    // Each total is a cell <td class="num" data-total="ROLE">1,234</td>.
+    const std::string& html = report.html;
+    const std::string key = "data-total=\"";
+    for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+        const std::size_t role = at + key.size();
+        const std::size_t value = html.find("\">", role) + 2;
+        std::string digits = html.substr(value, html.find('<', value) - value);
         digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-        totals[(*it)[1]] += std::stoll(digits);
+        totals[html.substr(role, value - 2 - role)] += std::stoll(digits);
     }
     return totals;
 }
