@@ -98,12 +98,20 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     const std::string kavjet = Quoted(kProg + "\\kavjet.exe");
     ASSERT_EQ(RunProgram(kavjet + " create " + Quoted(db), dir.path()).status, 0);
     const std::string samples = WindowsPath(KAV_SOURCE_DIR "/data/sample");
-    ASSERT_EQ(
-        RunProgram(kavjet + " import " + Quoted(db) + " " + Quoted(samples + "\\K1.json") + " " +
-                       Quoted(samples + "\\K3.json") + " " + Quoted(samples + "\\P1.json"),
-                   dir.path())
-            .status,
-        0);
+    // K3 under a key of this run's own: the component proposes a path remembered for a key
+    // (the Wine prefix keeps the settings file of earlier runs), and only a key never used
+    // before gets the default path.
+    const std::string fresh_id = "K3-" + std::to_string(::GetCurrentProcessId());
+    std::string k3 = platform::ReadFile(samples + "\\K3.json").value_or("");
+    const std::size_t key = k3.find("\"K3\"");
+    ASSERT_NE(key, std::string::npos);
+    k3.replace(key, 4, "\"" + fresh_id + "\"");
+    const std::string k3_file = dir.Write("K3.json", k3);
+    ASSERT_EQ(RunProgram(kavjet + " import " + Quoted(db) + " " + Quoted(samples + "\\K1.json") +
+                             " " + Quoted(k3_file) + " " + Quoted(samples + "\\P1.json"),
+                         dir.path())
+                  .status,
+              0);
 
     const std::string out = dir.File("out");
     const Ran batch =
@@ -114,7 +122,7 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     EXPECT_THAT(batch.out, HasSubstr(platform::Utf8ToNative("出力 2件、スキップ 1件、失敗 0件")));
     const auto summary = platform::ReadFile(dir.File("summary.csv"));
     ASSERT_TRUE(summary.has_value());
-    EXPECT_THAT(*summary, HasSubstr("K3,株式会社ｱｵﾊﾞ牧場,"));  // UTF-8 whatever the code page
+    EXPECT_THAT(*summary, HasSubstr(fresh_id + ",株式会社ｱｵﾊﾞ牧場,"));  // UTF-8 in any code page
 
     ::SetEnvironmentVariableA("KAVHJN_UI", "script");
     ::SetEnvironmentVariableA("KAVHJN_DB", db.c_str());
@@ -123,22 +131,22 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     char documents[MAX_PATH] = {};
     ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents), S_OK);
     struct Case {
-        const char* id;
+        std::string id;
         const char* name;  // UTF-8
         bool typed;
     } const cases[] = {
         {"K1", "法人税(減価償却用)_株式会社みどり農園_2023.xml", true},
-        {"K3", "法人税(減価償却用)_株式会社ｱｵﾊﾞ牧場_2023.xml", false},
+        {fresh_id, "法人税(減価償却用)_株式会社ｱｵﾊﾞ牧場_2023.xml", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string native_name = platform::Utf8ToNative(c.name);
-        const std::string written = c.typed ? dir.File(std::string(c.id) + ".xml")
-                                            : platform::JoinPath(documents, native_name);
+        const std::string written =
+            c.typed ? dir.File(c.id + ".xml") : platform::JoinPath(documents, native_name);
         ::DeleteFileA(written.c_str());
         const std::string edit = c.typed ? "edit " + platform::NativeToUtf8(written) + "\n" : "";
         const std::string script =
-            dir.Write("answers", std::string("select ") + c.id + "\n" + edit + "execute\nok\n");
+            dir.Write("answers", "select " + c.id + "\n" + edit + "execute\nok\n");
         ::SetEnvironmentVariableA("KAVHJN_SCRIPT", script.c_str());
         EXPECT_EQ(RunProgram(Quoted(kProg + "\\kavhjn_g.exe"), dir.path()).status, 0);
         const auto component = platform::ReadFile(written);
