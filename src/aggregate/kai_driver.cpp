@@ -162,6 +162,7 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
     output_failed_ = false;
+    nothing_to_output_ = false;
     // No month count, rate or lump-sum window can be worked out from a period that cannot be
     // true.
     if (const std::string fault = PeriodsFault(); !fault.empty()) {
@@ -325,6 +326,7 @@ int CKavHjn_G_Kai::CountGenka() {
     FreeBatchBuffer();
 
     if (target_count == 0) {
+        nothing_to_output_ = true;
         ShowMessage(kMsgNoTarget, platform::kMbOkExclamation);
         return 0;
     }

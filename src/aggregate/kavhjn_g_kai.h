@@ -56,6 +56,9 @@ public:
     // Whether the last Execute failed because the output file could not be written (the
     // writer's message shown), rather than stopping for another reason.
     bool output_failed() const { return output_failed_; }
+    // Whether the last Execute stopped because the ledger holds no record that can take part
+    // (its message shown): nothing was wrong, there was only nothing to write.
+    bool nothing_to_output() const { return nothing_to_output_; }
 
     // --- Steps of the run (public so that tests can drive them one by one). ---
     // Counts the ledger records that can take part (kind_no not 10) into target_count.
@@ -171,6 +174,7 @@ private:
     std::int64_t current_record_no = 0;  // 1-based ledger position of the record being built
     std::string field_error;             // the first field that could not hold its figure
     bool output_failed_ = false;
+    bool nothing_to_output_ = false;
 
     // Steps of the run that share the batch buffer and the writer.
     bool AllocBatchBuffer();

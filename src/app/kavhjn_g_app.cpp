@@ -105,21 +105,6 @@ std::string ForeignFileReason(const platform::CompanionCheck& file) {
     return {};
 }
 
-// The message for a failed CJetAccess::Init.
-std::string InitFailedMessage(short result, const std::string& db_path) {
-    if (result == kJetForeignFile && g_jet_access->RefusedCompanion() != nullptr) {
-        const platform::CompanionCheck& file = *g_jet_access->RefusedCompanion();
-        return std::string(kMsgForeignFile) + "\nファイル：" +
-               platform::ShownText(platform::NativeToUtf8(file.path()), 200) + "\n所有者：" +
-               file.who() + "\n" + ForeignFileReason(file) + "\n" + kMsgForeignFileAdvice;
-    }
-    if (result != kJetInterrupted) {
-        return kMsgInitFailed;
-    }
-    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
-           kMsgInterruptedEnd;
-}
-
 // A database path given in KAVHJN_DB relative to the directory the program was started in
 // keeps naming that file after the program moves to its own folder.
 void AnchorDatabaseVariable() {
@@ -131,6 +116,22 @@ void AnchorDatabaseVariable() {
 }
 
 }  // namespace
+
+std::string InitFailedMessage(short result, const std::string& db_path) {
+    // The journal or log the library did not use: whose it is, where, and why.
+    if (result == kJetForeignFile && g_jet_access != nullptr &&
+        g_jet_access->RefusedCompanion() != nullptr) {
+        const platform::CompanionCheck& file = *g_jet_access->RefusedCompanion();
+        return std::string(kMsgForeignFile) + "\nファイル：" +
+               platform::ShownText(platform::NativeToUtf8(file.path()), 200) + "\n所有者：" +
+               file.who() + "\n" + ForeignFileReason(file) + "\n" + kMsgForeignFileAdvice;
+    }
+    if (result != kJetInterrupted) {
+        return kMsgInitFailed;
+    }
+    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
+           kMsgInterruptedEnd;
+}
 
 CKavHjn_G_App::CKavHjn_G_App() : CKavHjn_G_App(MakeSystemEnvironment()) {}
 

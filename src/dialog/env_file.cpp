@@ -2,6 +2,7 @@
 
 #include "hostlib/uty_file.h"
 #include "hostlib/value_mgr.h"
+#include "hostlib/xml_edit.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -97,6 +98,12 @@ std::string DefaultOutputFolder() {
         return folder;
     }
     return platform::JoinPath(platform::HomeDirectory(), "");
+}
+
+std::string DefaultOutputName(const S_KANRI& kanri) {
+    char name[260] = {};
+    CXMLEdit::MakeInitFName(kXmlFileTitle, kanri.company_name, kanri.period_start_year, name);
+    return name;
 }
 
 std::string EnvFilePath(int edition) {

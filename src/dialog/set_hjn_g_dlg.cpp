@@ -167,9 +167,7 @@ void CSetHjn_G_Dlg::LoadDataInfo() {
         ShowMessage("管理ﾌｧｲﾙの読み込みに失敗しました。");
         return;
     }
-    char name[260] = {};
-    CXMLEdit::MakeInitFName(kXmlFileTitle, kanri->company_name, kanri->period_start_year, name);
-    default_name_ = name;
+    default_name_ = dialog::DefaultOutputName(*kanri);
 
     env_.reset(new (std::nothrow) S_ENV{});
     if (!env_) {

@@ -553,6 +553,9 @@ int CXMLEdit::MakeInitFName(const char* title, const char* company_name, short y
     }
     name = Utf8Prefix(name, kMaxFileNameBytes - tail.size());
     name += name.empty() ? tail.substr(1) : tail;
+    // A native name: on Windows the system's code page, in which every character of the
+    // company name (CP932 to begin with) and of the title has a form.
+    name = platform::Utf8ToNative(name);
     std::memcpy(out, name.c_str(), name.size() + 1);
     return static_cast<int>(name.size());
 }

@@ -88,7 +88,8 @@ public:
 
     // The default file name of an interchange file, without folder: title, company name and
     // year joined by "_", ending in ".xml" ("法人税(減価償却用)_株式会社みどり農園_2023.xml").
-    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native (UTF-8).
+    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native (UTF-8,
+    // CP932 on Windows: the name is joined to the native documents folder and created as it is).
     // Characters no file name may hold here or on Windows (/ \ : * ? " < > | and control
     // characters) become '_'; blanks around the company name are dropped, an empty part is
     // left out with its "_". The name is cut (never inside a character) to 255 bytes, so it

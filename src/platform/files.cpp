@@ -421,6 +421,10 @@ void WriteDiagnostic(std::string_view line) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, whole.data(), whole.size());
 }
 
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 bool SetEnv(const char* name, const std::string& value) {
     return ::setenv(name, value.c_str(), 1) == 0;
 }

@@ -166,6 +166,10 @@ std::optional<std::string> OwnFolders(const std::string& base, std::string_view 
 // settings file not read, say), in one write.
 void WriteDiagnostic(std::string_view line);
 
+// Whether the process's standard error is a terminal (Windows: a console), where a progress
+// bar may be drawn and redrawn in place.
+bool StandardErrorIsTerminal();
+
 // An environment variable; nullopt when it is not set.
 std::optional<std::string> GetEnv(const char* name);
 // An environment variable that is set and not empty.

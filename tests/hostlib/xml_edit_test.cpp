@@ -274,8 +274,10 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
         char out[260];
         std::memset(out, 'X', sizeof out);
         const int n = CXMLEdit::MakeInitFName(c.title, c.company.c_str(), c.year, out);
-        EXPECT_EQ(std::string(out), c.expected) << c.id;
-        EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.id;
+        // Native: CP932 on Windows.
+        const std::string expected = platform::Utf8ToNative(c.expected);
+        EXPECT_EQ(std::string(out), expected) << c.id;
+        EXPECT_EQ(n, static_cast<int>(expected.size())) << c.id;
     }
 
     char out[260];
@@ -284,7 +286,9 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
     EXPECT_EQ(n, static_cast<int>(name.size()));
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.ends_with("_2023.xml")) << name;
-    EXPECT_TRUE(platform::Cp932ToUtf8(platform::Utf8ToCp932(name).value_or("")).has_value())
+    EXPECT_TRUE(
+        platform::Cp932ToUtf8(platform::Utf8ToCp932(platform::NativeToUtf8(name)).value_or(""))
+            .has_value())
         << "cut inside a character";
     // The name can be created in a folder as it is.
     TempDir dir;

@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "kav_version.h"
 #include "kavjet/commands.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
+    if (kav::PrintVersionIfAsked(argc, argv, "kavjet")) {
+        return 0;
+    }
     platform::IgnoreWriteSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = kavjet::RunKavjet(args, std::cout, std::cerr);

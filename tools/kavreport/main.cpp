@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kav_version.h"
 #include "kavreport/report.h"
 #include "platform/files.h"
 
@@ -75,6 +76,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kav::PrintVersionIfAsked(argc, argv, "kavreport")) {
+        return 0;
+    }
     // A write beyond the file-size limit fails like a full disk instead of ending the program.
     platform::IgnoreWriteSignals();
     try {

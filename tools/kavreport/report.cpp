@@ -13,6 +13,19 @@
 #include "xmlout/form_tags.h"
 
 namespace kavreport {
+
+std::string Grouped(std::int64_t v) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string out = v < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
 namespace {
 
 // ---- a line as read ----
@@ -241,19 +254,6 @@ void Escaped(std::string& out, std::string_view text) {
                 out += c;
         }
     }
-}
-
-// 1234567 -> 1,234,567
-std::string Grouped(std::int64_t v) {
-    const std::string digits = std::to_string(v < 0 ? -v : v);
-    std::string out = v < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[i];
-    }
-    return out;
 }
 
 std::string AmountText(const std::string& text) {

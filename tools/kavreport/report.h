@@ -11,6 +11,7 @@
 // the system's reason; no memory left gives "out of memory". Nothing is thrown.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct Report {
     std::string html;   // UTF-8, when ok
     std::string error;  // when not ok
 };
+
+// A figure of yen as the report shows it: 1234567 -> "1,234,567" (a negative one keeps its sign).
+std::string Grouped(std::int64_t value);
 
 // The report of a CP932 interchange document, checked against schema (a schema compiled for
 // the call when none is given).

@@ -432,6 +432,13 @@ void WriteDiagnostic(std::string_view line) {
     }
 }
 
+bool StandardErrorIsTerminal() {
+    // A console answers GetConsoleMode; a file or a pipe does not.
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return error != nullptr && error != INVALID_HANDLE_VALUE && ::GetConsoleMode(error, &mode) != 0;
+}
+
 void IgnoreWriteSignals() {
     // Windows raises no signal for a full pipe or a file-size limit: a failed write already
     // reports itself as an error.
