@@ -63,7 +63,7 @@ constexpr const char* kProductName = "ヨルミナ１２";
 constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
 constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
 // The note of a run whose schedule report ([Output] Report=1) could not be made.
-constexpr const char* kMsgNoReport = "（明細書の一覧（HTML）は作成できませんでした。）";
+constexpr const char* kMsgNoReport = "（報告書（HTML）は作成できませんでした。）";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
 // A writer stopped in the middle of a change: the data are intact, and the tool's first open
 // rolls the change back; the program itself only reads.

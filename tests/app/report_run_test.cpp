@@ -167,7 +167,7 @@ TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
     const std::string lines = platform::ReadFile(transcript).value_or("");
     EXPECT_NE(lines.find("減価償却の集計結果を正常に出力しました。\\u000a"
-                         "（明細書の一覧（HTML）は作成できませんでした。）"),
+                         "（報告書（HTML）は作成できませんでした。）"),
               std::string::npos)
         << lines;
 }
