@@ -182,8 +182,8 @@ void CSetHjn_G_Dlg::LoadDataInfo() {
         ShowMessage(kanri2 ? "管理２ﾌｧｲﾙの読み込みに失敗しました。" : kMsgNoMemory);
         return;
     }
-    // The settings file is text of this system: the key in UTF-8 like the paths.
-    data_key_ = platform::Cp932ToUtf8Lossy(platform::FieldText(kanri2->data_id));
+    // The settings file is text of this system: the key is native like the paths it keeps.
+    data_key_ = platform::Cp932ToNative(platform::FieldText(kanri2->data_id));
 
     if (dialog::ReadEnvValue(env_file_, &path_buf_, data_key_)) {
         saved_path_ = path_buf_;

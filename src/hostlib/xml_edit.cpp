@@ -549,6 +549,9 @@ int CXMLEdit::MakeInitFName(const char* title, const char* company_name, short y
     }
     name = Utf8Prefix(name, kMaxFileNameBytes - tail.size());
     name += name.empty() ? tail.substr(1) : tail;
-    std::memcpy(out, name.c_str(), name.size() + 1);
-    return static_cast<int>(name.size());
+    // Composed as text, handed out as a name of this system's paths (it came from CP932, so
+    // it converts whole; it is never longer there than in UTF-8).
+    const std::string native = platform::Utf8ToNative(name);
+    std::memcpy(out, native.c_str(), native.size() + 1);
+    return static_cast<int>(native.size());
 }

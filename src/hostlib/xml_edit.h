@@ -88,12 +88,13 @@ public:
 
     // The default file name of an interchange file, without folder: title, company name and
     // year joined by "_", ending in ".xml" ("法人税(減価償却用)_株式会社みどり農園_2023.xml").
-    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native (UTF-8).
+    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native, like
+    // every path the program builds: UTF-8 on Linux, CP932 on Windows.
     // Characters no file name may hold here or on Windows (/ \ : * ? " < > | and control
     // characters) become '_'; blanks around the company name are dropped, an empty part is
     // left out with its "_". The name is cut (never inside a character) to 255 bytes, so it
     // always fits out, a 260-byte buffer, and never holds a separator nor is "." or "..".
-    // Returns the name's length in bytes; 0 and nothing written when out is null.
+    // Returns the name's length in native bytes; 0 and nothing written when out is null.
     static int MakeInitFName(const char* title, const char* company_name, short year, char* out);
 
 private:

@@ -252,7 +252,7 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
         const char* title;    // UTF-8
         std::string company;  // CP932
         short year;
-        std::string expected;  // UTF-8
+        std::string expected;  // UTF-8; the name is native (CP932 on Windows)
     };
     const std::string long_company(168, '\xB1');  // 168 half-width ｱ: 504 bytes in UTF-8
     const Case cases[] = {
@@ -274,8 +274,10 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
         char out[260];
         std::memset(out, 'X', sizeof out);
         const int n = CXMLEdit::MakeInitFName(c.title, c.company.c_str(), c.year, out);
-        EXPECT_EQ(std::string(out), c.expected) << c.id;
-        EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.id;
+        const std::string native = platform::Utf8ToNative(c.expected);
+        EXPECT_EQ(std::string(out), native) << c.id;
+        EXPECT_EQ(platform::NativeToUtf8(out), c.expected) << c.id;
+        EXPECT_EQ(n, static_cast<int>(native.size())) << c.id;
     }
 
     char out[260];
@@ -284,8 +286,10 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
     EXPECT_EQ(n, static_cast<int>(name.size()));
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.ends_with("_2023.xml")) << name;
-    EXPECT_TRUE(platform::Cp932ToUtf8(platform::Utf8ToCp932(name).value_or("")).has_value())
+    const std::string shown = platform::NativeToUtf8(name);
+    EXPECT_TRUE(platform::Cp932ToUtf8(platform::Utf8ToCp932(shown).value_or("")).has_value())
         << "cut inside a character";
+    EXPECT_EQ(platform::Utf8ToNative(shown), name);
     // The name can be created in a folder as it is.
     TempDir dir;
     EXPECT_FALSE(dir.Write(name, "x").empty());

@@ -9,9 +9,11 @@
 
 #include "dialog/set_hjn_g_dlg.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/win32/windows_api.h"
 #include "win32/window_driver.h"
 
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 namespace {
@@ -29,6 +31,10 @@ std::string WindowsPath(std::string_view linux_path) {
 
 const std::string kProgDir = WindowsPath(KAV_PROG_DIR);
 const std::string kSampleDir = WindowsPath(KAV_SOURCE_DIR "/data/sample");
+const std::string kGoldenDir = WindowsPath(KAV_SOURCE_DIR "/tests/xmlout/golden");
+const std::string kKavjet = "\"" + kProgDir + "\\kavjet.exe\" ";
+constexpr const char* kIndividual =
+    "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 
 struct Handle {
     explicit Handle(HANDLE handle = nullptr) : value(handle) {}
@@ -94,6 +100,39 @@ DWORD ChildOf(DWORD parent) {
     return 0;
 }
 
+// The documents folder of the Windows user the tests run as (the build's own Wine prefix).
+std::string DocumentsFolder() {
+    char folder[MAX_PATH] = {};
+    if (::SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
+        return {};
+    }
+    return folder;
+}
+
+// The settings file of the documents folder, moved aside while the object lives, so that a
+// test starts as a new user does, without one; the file the test leaves is removed.
+class NoSettingsFile {
+public:
+    NoSettingsFile() : path_(DocumentsFolder() + "\\Vorlane\\DA12\\DA12ToVD19_G.env") {
+        ::DeleteFileA((path_ + ".aside").c_str());
+        aside_ = ::MoveFileA(path_.c_str(), (path_ + ".aside").c_str()) != 0;
+    }
+    ~NoSettingsFile() {
+        ::DeleteFileA(path_.c_str());
+        if (aside_) {
+            ::MoveFileA((path_ + ".aside").c_str(), path_.c_str());
+        }
+    }
+    NoSettingsFile(const NoSettingsFile&) = delete;
+    NoSettingsFile& operator=(const NoSettingsFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool aside_ = false;
+};
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -128,9 +167,8 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ::CreateDirectoryA(folder_.c_str(), nullptr);
         db_ = folder_ + "\\accounting.db";
-        const std::string kavjet = "\"" + kProgDir + "\\kavjet.exe\" ";
-        ASSERT_EQ(RunProgram(kavjet + "create \"" + db_ + "\""), 0);
-        ASSERT_EQ(RunProgram(kavjet + "import \"" + db_ + "\" \"" + kSampleDir + "\\K1.json\""), 0);
+        ASSERT_EQ(RunProgram(kKavjet + "create \"" + db_ + "\""), 0);
+        Import("K1");
         ::SetEnvironmentVariableA("KAVHJN_DB", db_.c_str());
         ::SetEnvironmentVariableA("KAVHJN_UI", nullptr);
     }
@@ -172,21 +210,43 @@ protected:
         return run;
     }
 
-    // The conditions dialog of the component, with the first data set chosen in the
-    // selection dialog.
-    static HWND ChooseFirstDataSet(DWORD component) {
+    // Adds a sample data set to the test's database.
+    void Import(const std::string& id) {
+        ASSERT_EQ(
+            RunProgram(kKavjet + "import \"" + db_ + "\" \"" + kSampleDir + "\\" + id + ".json\""),
+            0);
+    }
+
+    // Chooses the data set of the row (0 the first, listed by data id) in the component's
+    // selection dialog, as a user does with the arrow keys and Enter.
+    static bool ChooseRow(DWORD component, int row) {
         HWND select = WaitForDialog(component, "データ選択");
         if (select == nullptr) {
             ADD_FAILURE() << "the selection dialog did not appear";
+            return false;
+        }
+        HWND list = ::GetDlgItem(select, 100);
+        for (int i = 0; i < row; ++i) {
+            PressKey(list, VK_DOWN);
+        }
+        Settle(select);
+        PressKey(list, kVkReturn);  // the first row is preset
+        return true;
+    }
+
+    // The conditions dialog of the component, with the data set of the row chosen in the
+    // selection dialog.
+    static HWND ChooseDataSet(DWORD component, int row) {
+        if (!ChooseRow(component, row)) {
             return nullptr;
         }
-        PressKey(::GetDlgItem(select, 100), kVkReturn);  // the first row is preset
         HWND conditions = WaitForDialog(component, kConditionsCaption);
         if (conditions == nullptr) {
             ADD_FAILURE() << "the conditions dialog did not appear";
         }
         return conditions;
     }
+    static HWND ChooseFirstDataSet(DWORD component) { return ChooseDataSet(component, 0); }
 
     Handle lock_;
     std::string folder_;
@@ -319,6 +379,114 @@ TEST_F(HostRunTest, TheHostPrintsTheEndMessageAsPosted) {
     EXPECT_EQ(cancelled.host_lines,
               (std::vector<std::string>{"disable", "foreground", "enable", "post 40000 -1 1"}));
     EXPECT_EQ(no_component.status, 3);
+}
+
+// A new user's first run (no settings file yet): the data set chosen, the proposed name
+// accepted with F8 at once. The file is written in the documents folder under the name the
+// Linux program gives it, byte for byte the sample document the Linux program writes, and the
+// path is remembered in the system's code page. With KAV_SAMPLE_OUTPUT_DIR set, the files
+// are copied there (one folder per data set) for scripts/test-windows to compare with the
+// Linux program's own run.
+TEST_F(HostRunTest, TheProposedNameIsWrittenForEverySample) {
+    Import("K2");
+    Import("K3");
+    const NoSettingsFile no_settings;
+    const std::string documents = DocumentsFolder();
+    ASSERT_FALSE(documents.empty());
+    struct Case {
+        const char* id;
+        int row;
+        const char* name;  // UTF-8
+    } cases[] = {
+        {"K1", 0, "法人税(減価償却用)_株式会社みどり農園_2023.xml"},
+        {"K2", 1, "法人税(減価償却用)_農事組合法人ひかり_2023.xml"},
+        {"K3", 2, "法人税(減価償却用)_株式会社ｱｵﾊﾞ牧場_2023.xml"},
+    };
+    const std::optional<std::string> copies = platform::GetEnvNonEmpty("KAV_SAMPLE_OUTPUT_DIR");
+    std::string remembered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = documents + "\\" + platform::Utf8ToNative(c.name);
+        ::DeleteFileA(path.c_str());
+        std::string proposed;
+        const HostRun run = RunHost({}, [&](DWORD component, HWND) {
+            HWND conditions = ChooseDataSet(component, c.row);
+            if (conditions == nullptr) {
+                return;
+            }
+            HWND edit = ::GetDlgItem(conditions, kIdcPath);
+            proposed = Text(edit);
+            PressKey(edit, kVkF8);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.host_lines,
+                  (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
+        EXPECT_EQ(proposed, platform::NativeToUtf8(path));
+        const std::optional<std::string> written = platform::ReadFile(path);
+        const std::optional<std::string> linux_document =
+            platform::ReadFile(kGoldenDir + "\\sample_" + c.id + ".xml");
+        ASSERT_TRUE(written.has_value()) << "nothing written at " << proposed;
+        ASSERT_TRUE(linux_document.has_value());
+        EXPECT_TRUE(*written == *linux_document)
+            << written->size() << " bytes written, the Linux program's " << linux_document->size();
+        if (copies) {
+            const std::string folder = *copies + "\\" + c.id;
+            ::CreateDirectoryA(copies->c_str(), nullptr);
+            ::CreateDirectoryA(folder.c_str(), nullptr);
+            EXPECT_TRUE(::CopyFileA(path.c_str(),
+                                    (folder + "\\" + platform::Utf8ToNative(c.name)).c_str(), 0));
+        }
+        ::DeleteFileA(path.c_str());
+        remembered += std::string(c.id) + ":" + path + "\n";
+    }
+    // One line per data set, in the system's code page like the paths themselves.
+    EXPECT_EQ(platform::ReadFile(no_settings.path()).value_or(""), remembered);
+}
+
+// The launching window stays disabled from the start of the run to its end, whatever the
+// boxes and dialogs do to their owners when they close: a box the host window owns (a refused
+// individual proprietor's data set) and one of the conditions dialog (a refused folder).
+TEST_F(HostRunTest, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
+    Import("P1");  // listed after K1
+    const std::string out = folder_ + "\\out.xml";
+    SeenBox individual;
+    SeenBox folder;
+    HWND host_window = nullptr;
+    std::vector<std::string> host_states;  // after each box and dialog
+    const HostRun run = RunHost({}, [&](DWORD component, HWND host) {
+        host_window = host;
+        const auto note = [&](const char* when) {
+            host_states.push_back(std::string(when) + (::IsWindowEnabled(host) ? ": enabled" : ""));
+        };
+        if (!ChooseRow(component, 1)) {
+            return;
+        }
+        individual = AnswerMessageBox(component, kIdOk);
+        note("individual refused");
+        HWND conditions = ChooseFirstDataSet(component);
+        if (conditions == nullptr) {
+            return;
+        }
+        note("selection closed");
+        HWND edit = ::GetDlgItem(conditions, kIdcPath);
+        Type(edit, "C:\\no such folder\\out.xml");
+        PressKey(edit, kVkF8);
+        folder = AnswerMessageBox(component, kIdOk);
+        Settle(conditions);
+        note("folder refused");
+        Type(edit, out);
+        PressKey(edit, kVkF8);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.host_lines,
+              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
+    EXPECT_EQ(host_states, (std::vector<std::string>{"individual refused", "selection closed",
+                                                     "folder refused"}));
+    EXPECT_EQ(individual.text, kIndividual);
+    EXPECT_EQ(individual.root_owner, host_window);
+    EXPECT_EQ(folder.text, "存在しないﾌｫﾙﾀﾞｰが指定されました。");
+    EXPECT_EQ(folder.root_owner, host_window);
+    EXPECT_EQ(platform::ReadFile(out).value_or("").rfind("<?xml", 0), 0u);
 }
 
 }  // namespace

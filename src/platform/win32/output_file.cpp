@@ -46,8 +46,9 @@ std::string SystemReason(DWORD error) {
     return reason.empty() ? std::string(code) : reason + " (" + code + ")";
 }
 
+// Descriptions are text: the native (CP932) path in them is converted.
 std::string Reason(const std::string& what, const std::string& path, DWORD error) {
-    return what + " " + path + ": " + SystemReason(error);
+    return what + " " + NativeToUtf8(path) + ": " + SystemReason(error);
 }
 
 FileError KindOf(DWORD error) {
@@ -105,7 +106,7 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         return FileResult::Ok();  // a link is replaced itself, so it keeps nothing
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a plain file: " + NativeToUtf8(target));
     }
     const HANDLE file =
         ::CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -114,11 +115,13 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         const DWORD type = ::GetFileType(file);
         ::CloseHandle(file);
         if (type != FILE_TYPE_DISK) {
-            return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+            return FileResult::Error(FileError::NotAFile,
+                                     "not a plain file: " + NativeToUtf8(target));
         }
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
+        return FileResult::Error(FileError::ReadOnlyFile,
+                                 "read-only file: " + NativeToUtf8(target));
     }
     *keep = static_cast<int>(attributes & kKeptAttributes);
     return FileResult::Ok();
@@ -169,8 +172,8 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
     if (fd < 0) {
         ::CloseHandle(file);
         ::DeleteFileA(path.c_str());
-        *error =
-            FileResult::Error(FileError::Other, "cannot open " + path + ": no descriptor left");
+        *error = FileResult::Error(FileError::Other,
+                                   "cannot open " + NativeToUtf8(path) + ": no descriptor left");
         return -1;
     }
     return fd;
