@@ -258,9 +258,15 @@ int CSetHjn_G_Dlg::BrowseOutputFile(std::string* path) {
     return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_, DefaultFolder());
 }
 
+void CSetHjn_G_Dlg::FocusPath() {
+    platform::CDlgItem* path = GetDlgItem(kIdcPath);
+    path->SetFocus();
+    path->SetSel(0, -1);
+}
+
 int CSetHjn_G_Dlg::Refuse(std::string_view text) {
     ShowMessage(text);
-    GetDlgItem(kIdcPath)->SetFocus();
+    FocusPath();
     return 0;
 }
 
@@ -305,7 +311,7 @@ int CSetHjn_G_Dlg::ConfirmOverwrite() {
         if (exists && path_fixed_ != 1 &&
             ShowMessage("同名のファイルが存在します。 上書きしてもよろしいですか？",
                         platform::kMbYesNoExclamation) != platform::MbAnswer::Yes) {
-            GetDlgItem(kIdcPath)->SetFocus();
+            FocusPath();
             return 0;
         }
         return 1;

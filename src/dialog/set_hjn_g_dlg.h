@@ -99,7 +99,9 @@ private:
     // separator; the default path is it and default_name.
     std::string DefaultFolder() const;
     std::string DefaultPath() const;
-    // Shows text, puts the focus into the edit and returns 0.
+    // The focus into the edit with the whole path selected, to be typed over.
+    void FocusPath();
+    // Shows text, puts the focus into the edit (FocusPath) and returns 0.
     int Refuse(std::string_view text);
     // The edit's text as a native path, and a native path put into the edit.
     std::string PathText();

@@ -258,11 +258,24 @@ std::string OutputFileReason(const platform::FileResult& result) {
             return "ﾃﾞｨｽｸの空き容量が不足しています。";
         case FileError::NotFound:
             return "ﾌｫﾙﾀﾞｰが存在しません。";
+        case FileError::InvalidName:
+            return "ﾌｧｲﾙ名に使えない文字が含まれています。";
+        case FileError::InUse:
+            return "ﾌｧｲﾙが他のﾌﾟﾛｸﾞﾗﾑで使用中です。";
+        case FileError::NotReady:
+            return "ﾄﾞﾗｲﾌﾞの準備ができていません。";
+        case FileError::DeviceError:
+            return "ﾃﾞｨｽｸの読み書きに失敗しました。";
         case FileError::None:
         case FileError::Other:
             break;
     }
-    return "ｼｽﾃﾑｴﾗｰ: " + result.description;
+    // The system's own words are for support (the diagnostic stream), not the user; its code
+    // is kept in the message.
+    if (result.system_code != 0) {
+        return "ｼｽﾃﾑｴﾗｰが発生しました。(ｴﾗｰｺｰﾄﾞ " + std::to_string(result.system_code) + ")";
+    }
+    return "ｼｽﾃﾑｴﾗｰが発生しました。";
 }
 
 CXMLEdit::~CXMLEdit() {

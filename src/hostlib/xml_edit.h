@@ -32,8 +32,9 @@
 
 #include "platform/output_file.h"
 
-// Why an output file could not be written, as one sentence for the user (UTF-8): the kind of
-// failure, or the system's own description for one without a kind of its own.
+// Why an output file could not be written, as one short Japanese sentence for the user
+// (UTF-8): the kind of failure; for one without a kind of its own, a system error with the
+// system's error number.
 std::string OutputFileReason(const platform::FileResult& result);
 
 // The title of the default interchange file name (UTF-8).

@@ -246,6 +246,39 @@ TEST(XmlEdit, CallsWithoutAnOpenDocumentFail) {
     EXPECT_EQ(EntryCount(dir.path()), 0u);
 }
 
+// What the user is told about a file that cannot be written: a short Japanese text per kind;
+// the system's number kept for a failure without a kind of its own, never its English words.
+TEST(XmlEdit, OutputFileReasonsAreJapanesePerKind) {
+    using platform::FileError;
+    using platform::FileResult;
+    struct Case {
+        FileResult result;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {FileResult::Error(FileError::FolderNotWritable, "cannot create a file in C:\\a", 5),
+         "ﾌｫﾙﾀﾞｰに書き込む権限がありません。"},
+        {FileResult::Error(FileError::DiskFull, "cannot write", 112),
+         "ﾃﾞｨｽｸの空き容量が不足しています。"},
+        {FileResult::Error(FileError::InvalidName,
+                           "cannot look at C:\\a?.xml: Invalid name (error 123)", 123),
+         "ﾌｧｲﾙ名に使えない文字が含まれています。"},
+        {FileResult::Error(FileError::InUse, "cannot replace C:\\a.xml", 32),
+         "ﾌｧｲﾙが他のﾌﾟﾛｸﾞﾗﾑで使用中です。"},
+        {FileResult::Error(FileError::NotReady, "cannot look at A:\\a.xml", 21),
+         "ﾄﾞﾗｲﾌﾞの準備ができていません。"},
+        {FileResult::Error(FileError::DeviceError, "cannot write", 5),
+         "ﾃﾞｨｽｸの読み書きに失敗しました。"},
+        {FileResult::Error(FileError::Other, "cannot sync x: Something odd (error 1784)", 1784),
+         "ｼｽﾃﾑｴﾗｰが発生しました。(ｴﾗｰｺｰﾄﾞ 1784)"},
+        {FileResult::Error(FileError::Other, "no free temporary name in C:\\a"),
+         "ｼｽﾃﾑｴﾗｰが発生しました。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutputFileReason(c.result), c.reason) << c.result.description;
+    }
+}
+
 TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
     struct Case {
         const char* id;

@@ -308,6 +308,53 @@ TEST_F(HostRunTest, ARefusedPathIsAnsweredAndEscCancels) {
     EXPECT_EQ(refusal.owner, dialog_window);
 }
 
+// A refused path is told in Japanese (the system's error as a kind, not its English text),
+// and after the refusal, as after a declined overwrite, the whole path is selected again.
+TEST_F(HostRunTest, ARefusalIsToldInJapaneseAndThePathSelectedAgain) {
+    const std::string existing = folder_ + "\\out.xml";
+    {
+        const Handle old(
+            ::CreateFileA(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    struct Case {
+        const char* id;
+        std::string entry;  // UTF-8
+        int answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a name the system refuses", platform::NativeToUtf8(folder_) + "\\農園?.xml", kIdOk,
+         "指定された出力先には書き込めません。\nﾌｧｲﾙ名に使えない文字が含まれています。"},
+        {"the overwrite declined", platform::NativeToUtf8(existing), IDNO,
+         "同名のファイルが存在します。 上書きしてもよろしいですか？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SeenBox seen;
+        DWORD selection = 0;
+        const HostRun run = RunHost({}, [&](DWORD component, HWND) {
+            HWND conditions = ChooseFirstDataSet(component);
+            if (conditions == nullptr) {
+                return;
+            }
+            HWND edit = ::GetDlgItem(conditions, kIdcPath);
+            Type(edit, c.entry);
+            PressKey(edit, kVkF8);
+            seen = AnswerMessageBox(component, c.answer);
+            Settle(conditions);
+            DWORD_PTR got = 0;
+            ::SendMessageTimeoutW(edit, EM_GETSEL, 0, 0, SMTO_NORMAL, 5000, &got);
+            selection = static_cast<DWORD>(got);
+            PressKey(edit, kVkEscape);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(seen.text, c.message);
+        const int length = static_cast<int>(Wide(c.entry).size());
+        EXPECT_EQ(LOWORD(selection), 0);
+        EXPECT_EQ(HIWORD(selection), length);
+    }
+}
+
 TEST_F(HostRunTest, AnExistingFileIsReplacedOnlyAfterYes) {
     const std::string out = folder_ + "\\out.xml";
     {

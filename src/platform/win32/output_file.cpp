@@ -72,13 +72,31 @@ FileError KindOf(DWORD error) {
             return FileError::NotFound;
         case ERROR_DIRECTORY:
             return FileError::NotAFile;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return FileError::InvalidName;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return FileError::InUse;
+        case ERROR_NOT_READY:
+            return FileError::NotReady;
+        case ERROR_CRC:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
+FileResult SystemError(const std::string& what, const std::string& path, DWORD error,
+                       FileError kind) {
+    return FileResult::Error(kind, Reason(what, path, error), static_cast<int>(error));
+}
+
 FileResult SystemError(const std::string& what, const std::string& path, DWORD error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return SystemError(what, path, error, KindOf(error));
 }
 
 HANDLE OsHandle(int fd) {
@@ -212,7 +230,11 @@ FileResult Replace(int fd, const std::string& temp, const std::string& target,
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         ::DeleteFileA(temp.c_str());
-        return SystemError("cannot replace", target, error);
+        // The folder took the temporary file: a target that is not let go is held by another
+        // program (Windows refuses to replace a file open without delete sharing).
+        const bool held = error == ERROR_ACCESS_DENIED || KindOf(error) == FileError::InUse;
+        return SystemError("cannot replace", target, error,
+                           held ? FileError::InUse : KindOf(error));
     }
     return FileResult::Ok();
 }

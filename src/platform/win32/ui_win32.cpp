@@ -520,8 +520,11 @@ private:
                 continue;
             }
             Applied& applied = applied_[control.id];
-            const bool changed =
-                applied.sel_start != control.sel_start || applied.sel_end != control.sel_end;
+            // A selection a handler asked for is shown even when it is the one shown before:
+            // the user may have moved the caret since.
+            const bool changed = applied.sel_start != control.sel_start ||
+                                 applied.sel_end != control.sel_end ||
+                                 applied.sel_asked != control.sel_asked;
             if (with_selection && changed) {
                 ::SendMessageW(::GetDlgItem(window_, control.id), EM_SETSEL,
                                static_cast<WPARAM>(control.sel_start),
@@ -529,6 +532,7 @@ private:
             }
             applied.sel_start = control.sel_start;
             applied.sel_end = control.sel_end;
+            applied.sel_asked = control.sel_asked;
         }
         syncing_ = false;
     }
@@ -538,6 +542,7 @@ private:
         int limit = -1;
         int sel_start = -1;
         int sel_end = -1;
+        int sel_asked = -1;
     };
 
     DialogSession& session_;
