@@ -1,7 +1,6 @@
 #include "dialog/set_hjn_g_dlg.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 
 #include "dialog/dir_ope.h"
@@ -304,10 +303,7 @@ int CSetHjn_G_Dlg::ConfirmOverwrite() {
     try {
         // Whatever is at the path counts, also a file this program could not open: it is
         // about to be replaced.
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(output_text_, error);
-        const bool exists = status.type() != std::filesystem::file_type::not_found &&
-                            status.type() != std::filesystem::file_type::none;
+        const bool exists = platform::AnythingAt(output_text_);
         if (exists && path_fixed_ != 1 &&
             ShowMessage("同名のファイルが存在します。 上書きしてもよろしいですか？",
                         platform::kMbYesNoExclamation) != platform::MbAnswer::Yes) {

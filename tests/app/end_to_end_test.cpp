@@ -254,8 +254,10 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         const char* message;
     };
     const std::string other_db = dir_.File("other.db");
+    const std::string missing = "システムファイルが存在しません。\n会計データベース: " + other_db +
+                                "\n（環境変数 KAVHJN_DB の指定です）";
     const Case cases[] = {
-        {"missing database", "", "システムファイルが存在しません。\n"},
+        {"missing database", "", missing.c_str()},
         {"wrong access word", "create " + Quote(other_db) + " --access-word XXXX",
          "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n"},
     };
@@ -276,6 +278,20 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         EXPECT_EQ(run.transcript[0]["icon"], "exclamation");
         EXPECT_FALSE(run.transcript[0]["owner"].is_null());  // owned by the launching window
     }
+}
+
+// The configured database that is not there: the message names the path the configuration
+// gave, relative to the program folder.
+TEST_F(EndToEnd, AMissingConfiguredDatabaseIsNamed) {
+    const std::string copy = CopyOfProgramFolder();
+    dir_.Write("prog/kavhjn_g.ini", "[Database]\nPath=帳簿/books.db\n");
+    db_.clear();  // no KAVHJN_DB
+    const RunResult run = Run(copy + "/kavhost", "", {"ok"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+    EXPECT_THAT(run.Messages(),
+                ElementsAre("システムファイルが存在しません。\n会計データベース: " + copy +
+                            "/帳簿/books.db\n（kavhjn_g.ini の [Database] Path の指定です。"
+                            "別のデータベースは環境変数 KAVHJN_DB でも指定できます）"));
 }
 
 TEST_F(EndToEnd, MarkerHeldElsewhereRefusesTheStart) {

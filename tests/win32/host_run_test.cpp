@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
+#include "win32/programs.h"
 #include "win32/window_driver.h"
 
 #include <shlobj.h>
@@ -20,68 +21,12 @@ namespace {
 
 using namespace win32_driver;
 
-// A folder of the build (a Linux path) as the Windows programs see it: on drive Z:.
-std::string WindowsPath(std::string_view linux_path) {
-    std::string path = "Z:";
-    for (const char c : linux_path) {
-        path += c == '/' ? '\\' : c;
-    }
-    return path;
-}
-
 const std::string kProgDir = WindowsPath(KAV_PROG_DIR);
 const std::string kSampleDir = WindowsPath(KAV_SOURCE_DIR "/data/sample");
 const std::string kGoldenDir = WindowsPath(KAV_SOURCE_DIR "/tests/xmlout/golden");
 const std::string kKavjet = "\"" + kProgDir + "\\kavjet.exe\" ";
 constexpr const char* kIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
-
-struct Handle {
-    explicit Handle(HANDLE handle = nullptr) : value(handle) {}
-    ~Handle() {
-        if (value != nullptr && value != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(value);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE value;
-};
-
-// Runs a command line to its end; its exit status, or -1 when it did not start or end within
-// 30 seconds. Its standard output goes to output when given.
-int RunProgram(std::string command_line, HANDLE output = nullptr,
-               PROCESS_INFORMATION* started = nullptr,
-               const std::function<void(DWORD)>& while_running = {}) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (output != nullptr) {
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = output;
-        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    }
-    PROCESS_INFORMATION child{};
-    if (!::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, 1, 0, nullptr, nullptr,
-                          &startup, &child)) {
-        return -1;
-    }
-    const Handle process(child.hProcess);
-    const Handle thread(child.hThread);
-    if (started != nullptr) {
-        *started = child;
-    }
-    if (while_running) {
-        while_running(child.dwProcessId);
-    }
-    if (::WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
-        ::TerminateProcess(child.hProcess, 99);
-        return -1;
-    }
-    DWORD status = 0;
-    ::GetExitCodeProcess(child.hProcess, &status);
-    return static_cast<int>(status);
-}
 
 // The process that parent started; 0 when there is none after 10 seconds.
 DWORD ChildOf(DWORD parent) {
@@ -192,15 +137,15 @@ protected:
         {
             const Handle output(::CreateFileA(host_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                               &inherit, CREATE_ALWAYS, 0, nullptr));
-            run.status = RunProgram("\"" + kProgDir + "\\DA12.EXE\" " + options, output.value,
-                                    nullptr, [&](DWORD host_process) {
-                                        if (!user) {
-                                            return;
-                                        }
-                                        component = ChildOf(host_process);
-                                        user(component, FindWindowOf(host_process, L"KavHostWindow",
-                                                                     Wide("ヨルミナ１２"), true));
-                                    });
+            run.status = RunProgram(
+                "\"" + kProgDir + "\\DA12.EXE\" " + options, output.value, [&](DWORD host_process) {
+                    if (!user) {
+                        return;
+                    }
+                    component = ChildOf(host_process);
+                    user(component,
+                         FindWindowOf(host_process, L"KavHostWindow", Wide("ヨルミナ１２"), true));
+                });
         }
         // A component left waiting by a failed test must not hold the markers for the next.
         if (const Handle left(::OpenProcess(PROCESS_TERMINATE, 0, component)); left.value) {
@@ -355,32 +300,38 @@ TEST_F(HostRunTest, ARefusalIsToldInJapaneseAndThePathSelectedAgain) {
     }
 }
 
+// Also under the Japanese name the program proposes (a question about the file asked of the
+// system in its own code page).
 TEST_F(HostRunTest, AnExistingFileIsReplacedOnlyAfterYes) {
-    const std::string out = folder_ + "\\out.xml";
-    {
-        const Handle old(
-            ::CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        ::WriteFile(old.value, "old", 3, nullptr, nullptr);
-    }
-    SeenBox first;
-    SeenBox second;
-    const HostRun run = RunHost({}, [&](DWORD component, HWND) {
-        HWND conditions = ChooseFirstDataSet(component);
-        if (conditions == nullptr) {
-            return;
+    for (const char* name : {"out.xml", "法人税(減価償却用)_株式会社みどり農園_2023.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string out = folder_ + "\\" + platform::Utf8ToNative(name);
+        {
+            const Handle old(
+                ::CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ::WriteFile(old.value, "old", 3, nullptr, nullptr);
         }
-        HWND edit = ::GetDlgItem(conditions, kIdcPath);
-        Type(edit, out);
-        PressKey(edit, kVkReturn);
-        first = AnswerMessageBox(component, IDNO);
-        Settle(conditions);
-        PressKey(edit, kVkReturn);
-        second = AnswerMessageBox(component, IDYES);
-    });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(first.text, "同名のファイルが存在します。 上書きしてもよろしいですか？");
-    EXPECT_EQ(second.text, first.text);
-    EXPECT_NE(platform::ReadFile(out).value_or("old"), "old");
+        SeenBox first;
+        SeenBox second;
+        const HostRun run = RunHost({}, [&](DWORD component, HWND) {
+            HWND conditions = ChooseFirstDataSet(component);
+            if (conditions == nullptr) {
+                return;
+            }
+            HWND edit = ::GetDlgItem(conditions, kIdcPath);
+            Type(edit, platform::NativeToUtf8(out));
+            PressKey(edit, kVkReturn);
+            first = AnswerMessageBox(component, IDNO);
+            Settle(conditions);
+            PressKey(edit, kVkReturn);
+            second = AnswerMessageBox(component, IDYES);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(first.text, "同名のファイルが存在します。 上書きしてもよろしいですか？");
+        EXPECT_EQ(second.text, first.text);
+        EXPECT_NE(platform::ReadFile(out).value_or("old"), "old");
+        ::DeleteFileA(out.c_str());
+    }
 }
 
 TEST_F(HostRunTest, AFixedPathLocksTheOutputControls) {
@@ -426,6 +377,22 @@ TEST_F(HostRunTest, TheHostPrintsTheEndMessageAsPosted) {
     EXPECT_EQ(cancelled.host_lines,
               (std::vector<std::string>{"disable", "foreground", "enable", "post 40000 -1 1"}));
     EXPECT_EQ(no_component.status, 3);
+}
+
+// A database that is not there: the message says where the program looked, the folder's
+// Japanese name intact, and where that path came from.
+TEST_F(HostRunTest, AMissingDatabaseIsNamedInTheMessage) {
+    const std::string missing = folder_ + "\\" + platform::Utf8ToNative("会計") + "\\books.db";
+    ::SetEnvironmentVariableA("KAVHJN_DB", missing.c_str());
+    SeenBox seen;
+    const HostRun run =
+        RunHost({}, [&](DWORD component, HWND) { seen = AnswerMessageBox(component, kIdOk); });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.host_lines,
+              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 2"}));
+    EXPECT_EQ(seen.text, "システムファイルが存在しません。\n会計データベース: " +
+                             platform::NativeToUtf8(missing) +
+                             "\n（環境変数 KAVHJN_DB の指定です）");
 }
 
 // A new user's first run (no settings file yet): the data set chosen, the proposed name

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "kavreport/report.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -14,7 +16,8 @@ constexpr const char* kUsage = "usage: kavreport FILE.xml [-o REPORT.html]\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const platform::ConsoleOutput console;
+    const std::vector<std::string> args = platform::CommandArguments(argc, argv);
     std::string input;
     std::string output;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -27,7 +30,9 @@ int main(int argc, char** argv) {
         } else if (input.empty() && !args[i].starts_with("-")) {
             input = args[i];
         } else {
-            std::cerr << "kavreport: unexpected argument " << args[i] << "\n" << kUsage;
+            std::cerr << "kavreport: unexpected argument " << platform::NativeToUtf8(args[i])
+                      << "\n"
+                      << kUsage;
             return 2;
         }
     }
@@ -38,12 +43,13 @@ int main(int argc, char** argv) {
     if (output == "-") {
         const auto bytes = platform::ReadFile(input);
         if (!bytes) {
-            std::cerr << "kavreport: " << input << ": cannot be read\n";
+            std::cerr << "kavreport: " << platform::NativeToUtf8(input) << ": cannot be read\n";
             return 1;
         }
         const kavreport::Report report = kavreport::MakeReport(*bytes);
         if (!report.ok) {
-            std::cerr << "kavreport: " << input << ": " << report.error << "\n";
+            std::cerr << "kavreport: " << platform::NativeToUtf8(input) << ": " << report.error
+                      << "\n";
             return 1;
         }
         std::cout << report.html;
@@ -57,6 +63,6 @@ int main(int argc, char** argv) {
         std::cerr << "kavreport: " << written.description << "\n";
         return 1;
     }
-    std::cout << output << "\n";
+    std::cout << platform::NativeToUtf8(output) << "\n";
     return 0;
 }
