@@ -221,6 +221,19 @@ TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
     EXPECT_EQ(run.Selects().size(), 3u);  // again after the refusal and after "other"
 }
 
+// The launching window stays disabled from the start to the end, across the boxes of a run:
+// one it owns (a refused individual proprietor's data set) and the conditions dialog's (a
+// refused folder, the overwrite question declined).
+TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
+    const std::string out = dir_.Write("out.xml", "old");
+    const RunResult run =
+        Host({"select P1", "ok", "select K1", "edit " + dir_.File("no such folder/out.xml"),
+              "execute", "ok", "edit " + out, "key F8", "no", "key F8", "yes"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.Answers("message"), ElementsAre("ok", "ok", "no", "yes"));
+    EXPECT_NE(platform::ReadFile(out), "old");
+}
+
 TEST_F(EndToEnd, CooperativeEditionReopensPresetToTheRejectedChoice) {
     edition_ = "10";
     const RunResult run = Host({"select P1", "ok", "cancel"});

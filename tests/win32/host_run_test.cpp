@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "win32/programs.h"
 #include "win32/window_driver.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -445,8 +447,7 @@ TEST_F(HostRunTest, TheProposedNameIsWrittenForEverySample) {
             << written->size() << " bytes written, the Linux program's " << linux_document->size();
         if (copies) {
             const std::string folder = *copies + "\\" + c.id;
-            ::CreateDirectoryA(copies->c_str(), nullptr);
-            ::CreateDirectoryA(folder.c_str(), nullptr);
+            EXPECT_TRUE(platform::CreateDirectories(folder)) << folder;
             EXPECT_TRUE(::CopyFileA(path.c_str(),
                                     (folder + "\\" + platform::Utf8ToNative(c.name)).c_str(), 0));
         }
@@ -501,6 +502,137 @@ TEST_F(HostRunTest, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
     EXPECT_EQ(folder.text, "存在しないﾌｫﾙﾀﾞｰが指定されました。");
     EXPECT_EQ(folder.root_owner, host_window);
     EXPECT_EQ(platform::ReadFile(out).value_or("").rfind("<?xml", 0), 0u);
+}
+
+// --- pictures of real runs, for the manual --------------------------------------------------
+
+// A data set of many assets (one straight-line asset over and over), so that an export takes
+// long enough for its progress window to be seen.
+void WriteLargeDataSet(const std::string& path, const char* data_id, int assets) {
+    std::string json =
+        std::string("{\"data_id\": \"") + data_id +
+        "\", \"company_name\": \"株式会社おおぞら農場\", \"business_form\": 1, "
+        "\"period_from\": 20230401, \"period_to\": 20240331, \"kind_names\": "
+        "[\"建物\", \"建物附属設備\", \"構築物\", \"\", \"機械装置\", \"\", "
+        "\"車両運搬具\", \"器具備品\", \"繰延資産\", \"\", \"\", \"\"], \"assets\": [";
+    for (int i = 1; i <= assets; ++i) {
+        json += std::string(i > 1 ? ",\n" : "\n") + "{\"name\": \"農機具格納庫 第" +
+                std::to_string(i) +
+                "号\", \"kind_no\": 0, \"acquire_date\": 20150901, \"method\": 1, "
+                "\"life_years\": 31, \"rate\": 0.033, \"cost\": 12000000, "
+                "\"opening_book_value\": 8997000, \"months_used\": 12, \"depreciation\": 396000, "
+                "\"closing_book_value\": 8601000, \"new_method_flag\": 1}";
+    }
+    json += "]}\n";
+    const Handle file(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ::WriteFile(file.value, json.data(), static_cast<DWORD>(json.size()), &written, nullptr);
+}
+
+// With KAV_SCREENSHOT_DIR set (tests/win32/screenshots.sh runs this in a Wine virtual desktop
+// of its own) leaves BMP pictures of a new user's runs there: the data-set selection, the
+// conditions dialog of K1 with the proposed name, the save dialog, the progress window of a
+// real export and the closing message of a run that was not launched.
+TEST_F(HostRunTest, Screenshots) {
+    const std::optional<std::string> pictures = platform::GetEnvNonEmpty("KAV_SCREENSHOT_DIR");
+    if (!pictures) {
+        GTEST_SKIP() << "KAV_SCREENSHOT_DIR is not set";
+    }
+    Import("K2");
+    Import("K3");
+    Import("P1");
+    const std::string large = folder_ + "\\L1.json";
+    WriteLargeDataSet(large, "L1", 60000);
+    ASSERT_EQ(RunProgram(kKavjet + "import \"" + db_ + "\" \"" + large + "\""), 0);
+    ::DeleteFileA(large.c_str());
+    const NoSettingsFile no_settings;
+    std::vector<std::string> taken;
+    const auto shoot = [&](HWND window, const char* name) {
+        Settle(window);
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ::Sleep(400);
+        if (SaveScreen(*pictures + "\\" + name + ".bmp")) {
+            taken.push_back(name);
+        }
+    };
+
+    std::string proposed;
+    RunHost({}, [&](DWORD component, HWND) {
+        HWND select = WaitForDialog(component, "データ選択");
+        if (select == nullptr) {
+            return;
+        }
+        shoot(select, "select");
+        PressKey(::GetDlgItem(select, 100), kVkReturn);
+        HWND conditions = WaitForDialog(component, kConditionsCaption);
+        if (conditions == nullptr) {
+            return;
+        }
+        HWND edit = ::GetDlgItem(conditions, kIdcPath);
+        proposed = Text(edit);
+        shoot(conditions, "conditions");
+        Click(::GetDlgItem(conditions, kIdcBrowse));
+        if (HWND save = WaitForDialog(component, "保存ファイルを指定")) {
+            shoot(save, "save-dialog");
+            ::PostMessageW(save, WM_COMMAND, 2 /* IDCANCEL */, 0);
+        }
+        Settle(conditions);
+        PressKey(edit, kVkEscape);
+    });
+    EXPECT_EQ(proposed, platform::NativeToUtf8(DocumentsFolder()) +
+                            "\\法人税(減価償却用)_株式会社みどり農園_2023.xml");
+
+    const std::string large_out =
+        DocumentsFolder() + "\\" +
+        platform::Utf8ToNative("法人税(減価償却用)_株式会社おおぞら農場_2023.xml");
+    const HostRun export_run = RunHost({}, [&](DWORD component, HWND) {
+        HWND conditions = ChooseDataSet(component, 3);  // K1, K2, K3, L1, P1
+        if (conditions == nullptr) {
+            return;
+        }
+        PressKey(::GetDlgItem(conditions, kIdcPath), kVkF8);
+        // Taken once the count is done and the scan has begun (the bar at 30 or more): the
+        // window is drawn, and the component is too busy to be asked to draw it again.
+        for (int i = 0; i < 4000; ++i) {
+            HWND progress = FindWindowOf(component, L"KavScaleWindow", Wide("集計中"));
+            HWND bar =
+                progress ? ::FindWindowExW(progress, nullptr, PROGRESS_CLASSW, nullptr) : nullptr;
+            DWORD_PTR percent = 0;
+            if (bar != nullptr &&
+                ::SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 20, &percent) != 0 &&
+                percent >= 30) {
+                if (SaveScreen(*pictures + "\\progress.bmp")) {
+                    taken.push_back("progress");
+                }
+                return;
+            }
+            ::Sleep(2);
+        }
+    });
+    EXPECT_EQ(export_run.status, 0);
+    ::DeleteFileA(large_out.c_str());
+
+    // Not launched: the component shows the closing message itself.
+    const std::string k1_out =
+        DocumentsFolder() + "\\" +
+        platform::Utf8ToNative("法人税(減価償却用)_株式会社みどり農園_2023.xml");
+    const int unlaunched =
+        RunProgram("\"" + kProgDir + "\\kavhjn_g.exe\"", nullptr, [&](DWORD component) {
+            HWND conditions = ChooseDataSet(component, 0);
+            if (conditions == nullptr) {
+                return;
+            }
+            PressKey(::GetDlgItem(conditions, kIdcPath), kVkF8);
+            if (HWND box = WaitForDialog(component, kMessageCaption)) {
+                shoot(box, "closing-message");
+            }
+            AnswerMessageBox(component, kIdOk);
+        });
+    EXPECT_EQ(unlaunched, 0);
+    ::DeleteFileA(k1_out.c_str());
+    EXPECT_EQ(taken, (std::vector<std::string>{"select", "conditions", "save-dialog", "progress",
+                                               "closing-message"}));
 }
 
 }  // namespace
