@@ -425,6 +425,7 @@ TEST_F(HostRunTest, TheProposedNameIsWrittenForEverySample) {
         const std::string path = documents + "\\" + platform::Utf8ToNative(c.name);
         ::DeleteFileA(path.c_str());
         std::string proposed;
+        std::string after_focus_change;
         const HostRun run = RunHost({}, [&](DWORD component, HWND) {
             HWND conditions = ChooseDataSet(component, c.row);
             if (conditions == nullptr) {
@@ -432,9 +433,14 @@ TEST_F(HostRunTest, TheProposedNameIsWrittenForEverySample) {
             }
             HWND edit = ::GetDlgItem(conditions, kIdcPath);
             proposed = Text(edit);
-            PressKey(edit, kVkF8);
+            // The focus leaves the path (to the browse button) and the text stays whole.
+            PressKey(edit, VK_TAB);
+            Settle(conditions);
+            after_focus_change = Text(edit);
+            PressKey(::GetDlgItem(conditions, kIdcBrowse), kVkF8);
         });
         EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(after_focus_change, proposed);
         EXPECT_EQ(run.host_lines,
                   (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
         EXPECT_EQ(proposed, platform::NativeToUtf8(path));
