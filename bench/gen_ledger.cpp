@@ -20,6 +20,7 @@
 #include <string>
 
 #include "hostlib/accounting_db.h"
+#include "hostlib/ymd.h"
 
 namespace {
 
@@ -165,6 +166,16 @@ Asset MakeAsset(Random& random, std::int64_t i) {
     if (random.Percent(2)) {
         a.compression_flag = 1;
         a.compression_amount = std::floor(a.cost / 4);
+    }
+    if (a.method == 0 || a.method == 1) {
+        // Months of use are never more than the months held in the period (by the calendar),
+        // which the run refuses as a record that cannot be true.
+        const bool inside = a.acquire_date >= kPeriodFrom && a.acquire_date <= kPeriodTo;
+        const bool left = a.status == 3 || a.status == 4;
+        const int held = hostlib::CalendarMonths(
+            static_cast<std::int32_t>(inside ? a.acquire_date : kPeriodFrom),
+            static_cast<std::int32_t>(left ? a.disposal_date : kPeriodTo));
+        a.months_used = std::min<std::int64_t>(a.months_used, held);
     }
     return a;
 }

@@ -1,6 +1,7 @@
 // The run of the aggregator: conditions from the control records, the count and the scan of
 // the fixed-asset ledger in batches of 30, the routing of each asset record to its schedule,
 // the progress window and the hand-over to the interchange writer.
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -105,12 +106,27 @@ int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
     period_to =
         kanri->period_end_year * 10000 + kanri->period_end_month * 100 + kanri->period_end_day;
 
-    // The lump-sum windows come from the first days alone: each ends the day before the next
-    // begins, whatever the length of the current period.
-    ikkatu_from[5] = period_from;
-    ikkatu_to[5] = period_to;
-    for (int i = 4; i >= 0; --i) {
-        GetPrevPeriod(ikkatu_from[i + 1], &ikkatu_from[i], &ikkatu_to[i]);
+    ikkatu_from[kEarlierPeriods] = period_from;
+    ikkatu_to[kEarlierPeriods] = period_to;
+    earlier_periods.clear();
+    for (int i = 0; i < kEarlierPeriods && kanri->earlier_from[i] != 0; ++i) {
+        earlier_periods.push_back({kanri->earlier_from[i], kanri->earlier_to[i]});
+    }
+    if (earlier_periods.empty()) {
+        // The lump-sum windows come from the first days alone: each ends the day before the
+        // next begins, a year before it, whatever the length of the current period.
+        for (int i = kEarlierPeriods - 1; i >= 0; --i) {
+            GetPrevPeriod(ikkatu_from[i + 1], &ikkatu_from[i], &ikkatu_to[i]);
+        }
+    } else {
+        // The periods the data set gives, the newest just before the current one; a window
+        // beyond the oldest given holds no day (Execute refuses periods that cannot be true).
+        const int first_given = kEarlierPeriods - static_cast<int>(earlier_periods.size());
+        for (int i = 0; i < kEarlierPeriods; ++i) {
+            const bool given = i >= first_given;
+            ikkatu_from[i] = given ? earlier_periods[i - first_given].first_day : 1;
+            ikkatu_to[i] = given ? earlier_periods[i - first_given].last_day : 0;
+        }
     }
 
     return MakeKindTable(*kanri) != 0 ? 1 : 0;
@@ -147,11 +163,10 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
     output_failed_ = false;
-    if (aggregate::PeriodEndsBeforeItBegins(period_from, period_to)) {
-        // No month count, rate or lump-sum window can be worked out from such a period.
-        ShowMessage(std::string(kMsgBadValue) + "\n項目：会計期間（" + std::to_string(period_from) +
-                        "～" + std::to_string(period_to) + "）\n理由：期末日が期首日より前です。",
-                    platform::kMbOkExclamation);
+    // No month count, rate or lump-sum window can be worked out from a period that cannot be
+    // true.
+    if (const std::string fault = PeriodsFault(); !fault.empty()) {
+        ShowMessage(fault, platform::kMbOkExclamation);
         return 0;
     }
     std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
@@ -394,6 +409,11 @@ void CKavHjn_G_Kai::ReserveLines() {
 bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
                                std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
     const Schedule schedule = aggregate::ScheduleOf(genka);
+    // A record of a schedule whose values cannot be true stops the run, whether it would get a
+    // line or not.
+    if (!RecordCanBeTrue(genka, genkaho)) {
+        return false;
+    }
     // Straight-line and declining-balance records are tested once; one that is rejected
     // reaches no other schedule. A deferred or small-amount record of status 2 gets no line.
     switch (schedule) {
@@ -414,8 +434,10 @@ bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
         case Schedule::kNone:
             return true;
     }
-    if (!DisposalCanBeTrue(genka)) {
-        return false;
+    // A small-amount asset is listed in the period it was put into service only.
+    if (schedule == Schedule::kSmallAmount &&
+        !aggregate::SmallAmountOfThePeriod(genka.acquire_date, period_from, period_to)) {
+        return true;
     }
     switch (schedule) {
         case Schedule::kStraightLine:
@@ -447,10 +469,119 @@ bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
     return field_error.empty();
 }
 
-bool CKavHjn_G_Kai::DisposalCanBeTrue(const S_GENKA& genka) {
+std::string CKavHjn_G_Kai::PeriodsFault() const {
+    const auto message = [](const std::string& field, std::int32_t from, std::int32_t to,
+                            const std::string& reason) {
+        return std::string(kMsgBadValue) + "\n項目：" + field + "（" + std::to_string(from) + "～" +
+               std::to_string(to) + "）\n理由：" + reason;
+    };
+    switch (aggregate::CheckPeriod(period_from, period_to)) {
+        case aggregate::PeriodFault::kNone:
+            break;
+        case aggregate::PeriodFault::kNoPeriod:
+            return message("会計期間", period_from, period_to, "期首日または期末日がありません。");
+        case aggregate::PeriodFault::kEndsBeforeItBegins:
+            return message("会計期間", period_from, period_to, "期末日が期首日より前です。");
+        case aggregate::PeriodFault::kLongerThanAYear:
+            return message("会計期間", period_from, period_to,
+                           std::to_string(aggregate::PeriodMonths(period_from, period_to)) +
+                               "か月あります。事業年度は1年（12か月）を超えられません。");
+    }
+    const aggregate::EarlierPeriodsVerdict earlier =
+        aggregate::CheckEarlierPeriods(earlier_periods, period_from);
+    if (earlier.fault == aggregate::EarlierPeriodsFault::kNone) {
+        return {};
+    }
+    const aggregate::PeriodSpan span = earlier.index < earlier_periods.size()
+                                           ? earlier_periods[earlier.index]
+                                           : aggregate::PeriodSpan{};
+    std::string reason;
+    switch (earlier.fault) {
+        case aggregate::EarlierPeriodsFault::kNone:
+        case aggregate::EarlierPeriodsFault::kTooMany:  // the control record holds five
+        case aggregate::EarlierPeriodsFault::kNotADate:
+            reason = "暦にない日付があります。";
+            break;
+        case aggregate::EarlierPeriodsFault::kEndsBeforeItBegins:
+            reason = "期末日が期首日より前です。";
+            break;
+        case aggregate::EarlierPeriodsFault::kLongerThanAYear:
+            reason = "事業年度は1年（12か月）を超えられません。";
+            break;
+        case aggregate::EarlierPeriodsFault::kNotConsecutive:
+            reason = "前の事業年度の末日 " +
+                     std::to_string(earlier_periods[earlier.index - 1].last_day) +
+                     " の翌日に始まっていません。";
+            break;
+        case aggregate::EarlierPeriodsFault::kNotBeforeTheCurrent:
+            reason = "当期の期首日 " + std::to_string(period_from) + " の前日に終わっていません。";
+            break;
+    }
+    return message("前期以前の事業年度", span.first_day, span.last_day, reason);
+}
+
+bool CKavHjn_G_Kai::RecordCanBeTrue(const S_GENKA& genka, const S_GENKAHO& genkaho) {
+    const aggregate::RecordVerdict verdict =
+        aggregate::CheckRecord(aggregate::RecordFactsOf(genka, genkaho), period_from, period_to);
+    const auto amount = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f", v);
+        return std::string(text);
+    };
+    const std::string acquired = std::to_string(genka.acquire_date);
+    switch (verdict.fault) {
+        case aggregate::RecordFault::kNone:
+            return true;
+        case aggregate::RecordFault::kDisposal:
+            return DisposalCanBeTrue(genka, verdict.disposal);
+        case aggregate::RecordFault::kNoAcquireDate:
+            RecordError(genka, "取得年月日", "取得年月日がありません。");
+            break;
+        case aggregate::RecordFault::kBeforeTheEras:
+            RecordError(genka, "取得年月日", acquired + " は明治より前の日付です。");
+            break;
+        case aggregate::RecordFault::kNegativeCost:
+            RecordError(genka, "取得価額", amount(genka.cost) + " 円は負の金額です。");
+            break;
+        case aggregate::RecordFault::kNegativeOpeningBook:
+            RecordError(genka, "期首帳簿価額",
+                        amount(genka.opening_book_value) + " 円は負の金額です。");
+            break;
+        case aggregate::RecordFault::kBookValueNotYetAcquired:
+            RecordError(genka, "期首帳簿価額",
+                        "当期の末日 " + std::to_string(period_to) + " より後（" + acquired +
+                            "）に取得した資産に期首帳簿価額 " + amount(genka.opening_book_value) +
+                            " 円があります。");
+            break;
+        case aggregate::RecordFault::kNegativeMonthsUsed:
+            RecordError(genka, "当期に事業の用に供した月数",
+                        std::to_string(genka.months_used) + " か月は負の月数です。");
+            break;
+        case aggregate::RecordFault::kMonthsUsedAboveHeld:
+            RecordError(genka, "当期に事業の用に供した月数",
+                        std::to_string(genka.months_used) + " か月は、当期に保有した " +
+                            std::to_string(verdict.months_held) + " か月を超えています。");
+            break;
+        case aggregate::RecordFault::kLifeOutOfRange:
+            RecordError(genka, "耐用年数",
+                        std::to_string(genka.life_years) + " 年は 1～100 年の範囲にありません。");
+            break;
+        case aggregate::RecordFault::kResidualPctOutOfRange:
+            RecordError(genka, "残存割合",
+                        std::to_string(genka.residual_pct) + "％は 0～100％の範囲にありません。");
+            break;
+        case aggregate::RecordFault::kLimitPctOutOfRange:
+            RecordError(genka, "償却可能限度額の割合",
+                        std::to_string(genka.limit_pct) + "％は 0～100％の範囲にありません。");
+            break;
+    }
+    return false;
+}
+
+bool CKavHjn_G_Kai::DisposalCanBeTrue(const S_GENKA& genka, aggregate::DisposalFault fault) {
     const std::string date = std::to_string(genka.disposal_date);
     std::string reason;
-    switch (aggregate::CheckDisposal(aggregate::DisposalFactsOf(genka), period_from, period_to)) {
+    switch (fault) {
         case aggregate::DisposalFault::kNone:
             return true;
         case aggregate::DisposalFault::kNoDate:
@@ -474,8 +605,8 @@ bool CKavHjn_G_Kai::DisposalCanBeTrue(const S_GENKA& genka) {
 }
 
 int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho) const {
-    if (genka.status == 2 && (genkaho.new_method_flag == 1 ||
-                              (genkaho.new_method_flag == 0 && genkaho.old_method_state == 2))) {
+    if (aggregate::ExcludedByStatus(genka.status, genkaho.new_method_flag,
+                                    genkaho.old_method_state)) {
         return 0;
     }
     return aggregate::ListedByPeriod(genka.acquire_date, genka.opening_book_value, period_from,

@@ -1,8 +1,9 @@
-// Lines of the small-amount asset schedule (別表十六(七), 租税特別措置法第67条の5) and the
-// lump-sum asset schedule (別表十六(八), 法人税法施行令第133条の2: written off over 36 months,
-// cost × the months of the period / 36 in every period, a third in a 12-month one; totalled
-// by the fiscal period of acquisition; the five periods before the current one are lines, the
-// current period goes into the totals block).
+// Lines of the small-amount asset schedule (別表十六(七), 租税特別措置法第67条の5: the assets put
+// into service in the period) and the lump-sum asset schedule (別表十六(八), 法人税法施行令第133条
+// の2: a group per fiscal period of acquisition, written off over 36 months, its total cost ×
+// the months of the period / 36 in every period, a third in a 12-month one; the five periods
+// before the current one are lines, the current period goes into the totals block).
+#include <algorithm>
 #include <string_view>
 
 #include "aggregate/kavhjn_g_kai.h"
@@ -17,8 +18,7 @@ namespace {
 
 constexpr int kWriteOffMonths = 36;
 constexpr int kInstalments = 3;
-constexpr int kEarlierPeriods = 5;
-constexpr int kWindows = 6;
+constexpr int kWindows = kEarlierPeriods + 1;  // the earlier periods, then the current one
 
 // The running sum held in a text field, as a number; an empty (or unreadable) field is 0.
 template <std::size_t N>
@@ -31,6 +31,23 @@ double FieldValue(const char (&field)[N]) {
         }
     }
     return value;
+}
+
+// The limit of a lump-sum group of this total cost in a period of `months` months: the total
+// × months / 36, rounded once by the data set's rule (法人税法施行令 第133条の2第1項). An earlier
+// period's group (book: what is left of its total, the opening book values of its assets)
+// takes what is left in its last instalment: when the limit reaches it, or falls short of it
+// by no more than the rounding rest of the three yearly thirds (a convention; the rest is
+// never claimed earlier, and never more than is left). The current period's group has all
+// its total left and no last instalment.
+double LumpSumLimit(const aggregate::LineMath& math, double total, int months, const double* book) {
+    const double limit = math.Round(total * months / kWriteOffMonths);
+    if (book == nullptr) {
+        return limit;
+    }
+    const double rest =
+        total - kInstalments * math.Round(total * aggregate::kMonthsPerYear / kWriteOffMonths);
+    return *book <= limit + std::max(rest, 0.0) ? *book : limit;
 }
 
 // Adds v to the sum held in field and writes the sum back as plain digits.
@@ -85,29 +102,28 @@ int CKavHjn_G_Kai::MakeIkkatuMei(const S_GENKA& genka, const S_GENKAHO& /*genkah
         fields.Format(touki.months, "%d", months, "月数");
     }
 
-    // The amount of the period, and the rounding rest of the three yearly thirds, which the
-    // last instalment takes with it.
-    const double amount_of_period = math.Round(genka.cost * months / kWriteOffMonths);
-    const double third = math.Round(genka.cost * aggregate::kMonthsPerYear / kWriteOffMonths);
-    const double rest = genka.cost - kInstalments * third;
     const double booked = genka.depreciation + genka.extra_depreciation;
     for (int i = 0; i < kWindows; ++i) {
         if (genka.acquire_date < ikkatu_from[i] || genka.acquire_date > ikkatu_to[i]) {
             continue;
         }
+        // The group's limit is worked out anew from its total as each asset joins it: rounded
+        // once on the group, never asset by asset.
+        lump_sum_book[i] += genka.opening_book_value;
         if (i < kEarlierPeriods) {
             S_IKKATU_MEI line = list.GetAt(static_cast<std::size_t>(i));
-            // The last instalment takes what is left, the rounding rest included.
-            const double amount = rest + amount_of_period >= genka.opening_book_value
-                                      ? genka.opening_book_value
-                                      : amount_of_period;
             AddToField(fields, line.cost_total, genka.cost, "取得価額の合計額");
-            AddToField(fields, line.limit_total, amount, "損金算入限度額");
+            fields.Digits(
+                line.limit_total,
+                LumpSumLimit(math, FieldValue(line.cost_total), months, &lump_sum_book[i]),
+                "損金算入限度額");
             AddToField(fields, line.booked_total, booked, "損金経理額");
             list.SetAt(static_cast<std::size_t>(i), line);
         } else {
             AddToField(fields, touki.cost_total, genka.cost, "取得価額の合計額");
-            AddToField(fields, touki.limit_total, amount_of_period, "損金算入限度額");
+            fields.Digits(touki.limit_total,
+                          LumpSumLimit(math, FieldValue(touki.cost_total), months, nullptr),
+                          "損金算入限度額");
             AddToField(fields, touki.booked_total, booked, "損金経理額");
         }
         break;  // the windows do not overlap

@@ -10,8 +10,6 @@
 #include "aggregate/kavhjn_g_kai.h"
 #include "aggregate/line_fields.h"
 #include "aggregate/line_math.h"
-#include "hostlib/globals.h"
-#include "hostlib/kaikei.h"
 #include "hostlib/ymd.h"
 #include "platform/text.h"
 
@@ -19,27 +17,12 @@ namespace {
 
 using aggregate::kMonthsPerYear;
 
-// Public_TukiCal mode: months from the period's first month to the month of a date.
-constexpr short kMonthsFromPeriodStart = 1;
-
-// The last day of the amortisation period of an expenditure on date over life years: the
-// month before the expenditure month, life years later, on the same day, or on that month's
-// last day when the expenditure was on the last day of its month.
-std::int64_t AmortisationEnd(std::int32_t date, std::int16_t life) {
-    std::int32_t y = date / 10000;
-    std::int32_t m = (date - y * 10000) / 100;
-    std::int32_t d = date - y * 10000 - m * 100;
-    const std::int32_t days_of_month = g_ymd->GetMaxDay(static_cast<short>(m));
-    if (m == 1) {
-        y -= 1;
-        m = 12;
-    } else {
-        m -= 1;
-    }
-    if (d == days_of_month) {
-        d = g_ymd->GetMaxDay(static_cast<short>(y), static_cast<short>(m));
-    }
-    return ((static_cast<std::int64_t>(y) + life) * 100 + m) * 100 + d;
+// The months of an amortisation period of total months that are left when the period that
+// begins on period_from begins: the total less the months since the expenditure on date, by
+// the calendar (the part month of the expenditure's period counted whole, as that period
+// counted it).
+int MonthsLeftAt(std::int32_t date, int total, std::int32_t period_from) {
+    return total - hostlib::CalendarMonths(date, hostlib::DayBefore(period_from));
 }
 
 // ceil(book / monthly) as the quotient truncated toward zero plus 1 when book exceeds it;
@@ -71,8 +54,8 @@ int CKavHjn_G_Kai::MakeKintouMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
         return total == 0 ? 0.0 : math.Round(months * cost / total);
     };
 
-    // The months of the period in which the expenditure is amortised: from the month of the
-    // expenditure when it falls in the period, to the month of leaving when it left.
+    // The months of the period in which the expenditure is amortised: from the day of the
+    // expenditure when it falls in the period, to the day of leaving when it left.
     int months = math.MonthsHeld(genka);
     double limit = per_total(months);
     if (math.Inside(genka.acquire_date)) {
@@ -84,9 +67,10 @@ int CKavHjn_G_Kai::MakeKintouMei(const S_GENKA& genka, const S_GENKAHO& genkaho,
         // of the amortisation period.
         const double amount = limit;
         limit = book;
-        const std::int64_t end = AmortisationEnd(genka.acquire_date, life);
-        if (period_from <= end && end <= period_to) {
-            months = g_kaikei->Public_TukiCal(kMonthsFromPeriodStart, static_cast<long>(end));
+        const int left = MonthsLeftAt(genka.acquire_date, total, period_from);
+        if (left >= 1 && left <= math.N()) {
+            // The amortisation period ends inside this one.
+            months = left;
         } else {
             // The monthly amount is that of the amount before the cap above.
             months = MonthsToAmortise(book, amount / math.Divisor());

@@ -101,16 +101,9 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
         fields.Digits(line.revised_cost, genkaho.revised_cost, "改定取得価額");
         const double r2 = math.PeriodRate(RevisedRate(math, genka, genkaho));
         fields.Decimals(line.revised_rate, r2, 3, "改定償却率");
-        // The months of the revised-rate amount: those held when the asset left, else the
-        // months of use (the whole period when they reach it). One rounding, after the months
-        // factor.
-        int months = math.Divisor();
-        if (terms.left) {
-            months = terms.held;
-        } else if (genka.months_used < months) {
-            months = genka.months_used;
-        }
-        const double x = math.Round(math.Share(months, r2 * genkaho.revised_cost));
+        // The months applied, as for every other amount of the line. One rounding, after the
+        // months factor.
+        const double x = math.Round(math.Share(terms.held, r2 * genkaho.revised_cost));
         k = terms.inside ? terms.own_cost : genka.opening_book_value;
         l = x >= k ? aggregate::LessOneYen(k) : x;
         fields.Digits(line.revised_amount, l, "改定償却額");

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "aggregate/ledger_rules.h"
 #include "aggregate/schedule_records.h"
 #include "hostlib/records.h"
 #include "hostlib/scale_dlg.h"
@@ -153,8 +154,12 @@ private:
     std::int32_t period_from = 0;
     std::int32_t period_to = 0;
     short round_code = 2;  // truncation until SetCondition reads the data set's setting
-    std::int32_t ikkatu_from[6] = {};
-    std::int32_t ikkatu_to[6] = {};
+    std::int32_t ikkatu_from[kEarlierPeriods + 1] = {};
+    std::int32_t ikkatu_to[kEarlierPeriods + 1] = {};
+    // What is left of each lump-sum group's total: the sum of its assets' opening book values.
+    double lump_sum_book[kEarlierPeriods + 1] = {};
+    // The earlier periods the data set gives (oldest first), empty when it gives none.
+    std::vector<aggregate::PeriodSpan> earlier_periods;
     std::unique_ptr<KIND_TABLE_ENTRY[]> kind_table;
 
     // Ledger records of the count by the list they can reach (straight line, declining
@@ -176,9 +181,14 @@ private:
     bool RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho, std::int64_t* teigaku_count,
                     std::int64_t* teiritu_count);
     int WriteOutput(CKavHjn_G_XML& writer);
-    // False (field_error set, naming the disposal date) when a record that gets a line left
-    // the books on a date that cannot be true for the period (aggregate::CheckDisposal).
-    bool DisposalCanBeTrue(const S_GENKA& genka);
+    // The message of a period or of the earlier periods that cannot be true
+    // (aggregate::CheckPeriod, CheckEarlierPeriods), or "".
+    std::string PeriodsFault() const;
+    // False (field_error set, naming the field) when a value of the record cannot be true
+    // (aggregate::CheckRecord).
+    bool RecordCanBeTrue(const S_GENKA& genka, const S_GENKAHO& genkaho);
+    // The same for a record that left the books on a date that cannot be true for the period.
+    bool DisposalCanBeTrue(const S_GENKA& genka, aggregate::DisposalFault fault);
     // Makes room in the lists for the lines the counted records can give, so that they never
     // grow by copying (the room is only address space until lines are written into it).
     void ReserveLines();

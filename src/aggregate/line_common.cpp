@@ -12,11 +12,10 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
                         const S_GENKAHO& genkaho, LineFields& fields, Line& line) {
     AssetTerms terms;
     terms.inside = math.Inside(genka.acquire_date);
-    terms.left = LeftTheBooks(genka.status);
     terms.own_cost = genkaho.alt_cost_flag != 0 ? genkaho.alt_cost : genka.cost;
     terms.base = terms.inside ? terms.own_cost : genka.opening_book_value;
     terms.months = math.N();
-    terms.held = math.MonthsHeld(genka);
+    terms.held = static_cast<short>(MonthsApplied(genka.months_used, math.MonthsHeld(genka)));
 
     line.kind_no = genka.kind_no;
     fields.Format(line.zokusei, "%d", 1, "属性");
@@ -41,7 +40,8 @@ AssetTerms FillLineHead(const CKavHjn_G_Kai& kai, const LineMath& math, const S_
     fields.Format(line.use_era_year, "%02d", era_year, "事業の用に供した年月（年）");
     fields.Format(line.use_month, "%02d", month, "事業の用に供した年月（月）");
 
-    fields.Format(line.months_used, "%d", static_cast<int>(genka.months_used),
+    // The months the amount is worked out with, so that the form can be checked against itself.
+    fields.Format(line.months_used, "%d", static_cast<int>(terms.held),
                   "当期に事業の用に供した月数");
     fields.Format(line.period_months, "%d", static_cast<int>(terms.months), "当期の月数");
     fields.Format(line.life_years, "%d", static_cast<int>(genka.life_years), "耐用年数");

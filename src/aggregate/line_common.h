@@ -29,15 +29,17 @@ inline double LessOneYen(double v) {
 // What the method's rules need to know of an asset, worked out once per line.
 struct AssetTerms {
     bool inside = false;    // period_from ≤ acquire_date ≤ period_to
-    bool left = false;      // status 3 or 4: the asset left the books on disposal_date
     double own_cost = 0.0;  // alt_cost when alt_cost_flag is set, else cost
     double base = 0.0;      // B: the own cost when inside, else the opening book value
     short months = 0;       // N
-    short held = 0;         // m: the months of the period the asset was held (MonthsHeld)
+    // m: the months the amount is worked out with and the line shows: the ledger's months of
+    // use when they lie between 1 and the months held, else the months held (MonthsApplied).
+    short held = 0;
 };
 
 // Fills what both lines share before the method's rules: kind_no, zokusei, kind_name, name_1,
-// the acquisition and use dates, months_used, period_months, life_years, gross_cost,
+// the acquisition and use dates, months_used (the months applied, AssetTerms::held),
+// period_months, life_years, gross_cost,
 // compression, net_cost, closing_book, booked and base_book. Returns the asset's terms.
 // Defined for S_TEIGAKU_MEI and S_TEIRITU_MEI.
 template <typename Line>

@@ -3,11 +3,11 @@
 // than 12 months changes a figure (耐用年数省令 第4条第2項, 第5条第2項; 通達 5-1-1;
 // 法人税法施行令 第59条, 第64条, 第133条の2).
 //
-// In a period of N months (a started month counts as one), N < 12: a rate R is applied as
-// R × N / 12 rounded up at the third decimal, an old declining-balance life L as
+// In a period of N months (by the calendar, a part month counting as one), N < 12: a rate R
+// is applied as R × N / 12 rounded up at the third decimal, an old declining-balance life L as
 // floor(L × 12 / N), and the amount of the period is spread over N months instead of 12. A
-// period of 12 months (or of a count outside 1 to 11, which the driver never aggregates)
-// keeps the whole-year rules: every figure is then what it always was.
+// period of 12 months (or of a count outside 1 to 11, which the driver never aggregates) keeps
+// the whole-year rules: every figure is then what it always was.
 //
 // Rounding: Round(x) rounds to whole yen by the data set's rule, Round2 truncates to whole
 // yen, Pct, R and Rate6 round half away from zero to 2, 3 and 5 decimals, PeriodRate rounds
@@ -48,17 +48,14 @@ public:
     // True when the library takes x for zero.
     bool Zero(double x) const { return g_kaikei->ZeroCheck(x) != 0; }
 
-    // N: months of the current period.
+    // N: months of the current period, from its first day to its last by the calendar.
     short N() const { return months_; }
-    // T(d): months from the month of d to the period's last month, both counted.
-    short T(std::int32_t d) const { return g_kaikei->Public_TukiCal(2, d); }
     // period_from ≤ date ≤ period_to.
     bool Inside(std::int32_t date) const { return InsidePeriod(date, period_from_, period_to_); }
 
-    // Months of the period in which the asset was held: from the month it was acquired when
-    // that lies inside the period (else from the first month), to the month it left the books
-    // when it did (else to the last month), both counted; held within 0 to N (an asset that
-    // left before the period held none of it).
+    // Months of the period in which the asset was held (aggregate::MonthsHeld): from the day
+    // it was acquired when that lies inside the period (else from the first day), to the day
+    // it left the books when it did (else to the last day); within 0 to N.
     short MonthsHeld(const S_GENKA& genka) const;
 
     // A period of 1 to 11 months, to which the short-period rules apply.

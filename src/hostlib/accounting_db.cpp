@@ -38,6 +38,21 @@ const char* SqlType(FieldType type) {
     }
 }
 
+// The columns of the data set's earlier periods (schema version 2): earlier_from_0 …
+// earlier_from_4, then earlier_to_0 … earlier_to_4; a period not given is 0, 0.
+const std::vector<std::string>& EarlierPeriodColumns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names;
+        for (const char* side : {"earlier_from_", "earlier_to_"}) {
+            for (int i = 0; i < kEarlierPeriods; ++i) {
+                names.push_back(side + std::to_string(i));
+            }
+        }
+        return names;
+    }();
+    return columns;
+}
+
 // The schema, version kSchemaVersion.
 std::string SchemaSql() {
     std::string sql =
@@ -53,8 +68,12 @@ std::string SchemaSql() {
     for (int i = 0; i < kKindCount; ++i) {
         sql += "  kind_name_" + std::to_string(i) + " TEXT NOT NULL DEFAULT '',\n";
     }
+    sql += "  member_code TEXT NOT NULL DEFAULT ''";
+    for (const std::string& column : EarlierPeriodColumns()) {
+        sql += ",\n  " + column + " INTEGER NOT NULL DEFAULT 0";
+    }
     sql +=
-        "  member_code TEXT NOT NULL DEFAULT '');\n"
+        ");\n"
         "CREATE TABLE assets(\n"
         "  id INTEGER PRIMARY KEY,\n"
         "  set_id INTEGER NOT NULL REFERENCES data_sets(id),\n"
@@ -76,13 +95,31 @@ std::string AssetColumns(const char* prefix) {
     return columns;
 }
 
-std::string DataSetColumns() {
+// The data-set columns of a schema version, in the order ReadDataSetRow reads them.
+std::string DataSetColumns(int version = kSchemaVersion) {
     std::string columns =
         "data_id, company_name, business_form, period_from, period_to, rounding_code";
     for (int i = 0; i < kKindCount; ++i) {
         columns += ", kind_name_" + std::to_string(i);
     }
-    return columns + ", member_code";
+    columns += ", member_code";
+    if (version >= 2) {
+        for (const std::string& column : EarlierPeriodColumns()) {
+            columns += ", " + column;
+        }
+    }
+    return columns;
+}
+
+// Brings a version-1 database to version 2 inside the caller's transaction: the earlier
+// periods' columns, 0 for every data set (none given).
+bool UpgradeSchema(sqlite3* db) {
+    std::string sql;
+    for (const std::string& column : EarlierPeriodColumns()) {
+        sql += "ALTER TABLE data_sets ADD COLUMN " + column + " INTEGER NOT NULL DEFAULT 0;\n";
+    }
+    sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // One prepared statement, finalized on scope exit; reset and unbound on every use.
@@ -393,11 +430,14 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
         return SqlFailure(raw, "cannot read the schema version");
     }
     const int version = sqlite3_column_int(pragma.get(), 0);
-    if (version != kSchemaVersion) {
-        return DbStatus::Fail(kJetWrongVersion,
-                              ShownPath(path) + " has schema version " + std::to_string(version) +
-                                  "; this library reads version " + std::to_string(kSchemaVersion));
+    if (version < kOldestSchemaVersion || version > kSchemaVersion) {
+        return DbStatus::Fail(kJetWrongVersion, ShownPath(path) + " has schema version " +
+                                                    std::to_string(version) +
+                                                    "; this library reads versions " +
+                                                    std::to_string(kOldestSchemaVersion) + " to " +
+                                                    std::to_string(kSchemaVersion));
     }
+    db->schema_version_ = version;
     if (DbStatus status = db->Prepare(); !status) {
         return status;
     }
@@ -475,9 +515,9 @@ bool AccountingDb::CheckAccessWord(std::string_view word) const {
 
 namespace {
 
-// Reads the data-set columns (DataSetColumns() order); a stored value of the wrong kind
+// Reads the data-set columns (DataSetColumns(version) order); a stored value of the wrong kind
 // fails, naming the column.
-DbStatus ReadDataSetRow(sqlite3_stmt* stmt, DataSetRow* row) {
+DbStatus ReadDataSetRow(sqlite3_stmt* stmt, int version, DataSetRow* row) {
     int c = 0;
     std::optional<std::string> wrong;
     const auto text = [&](std::string* out) {
@@ -502,6 +542,26 @@ DbStatus ReadDataSetRow(sqlite3_stmt* stmt, DataSetRow* row) {
         text(&name);
     }
     text(&row->member_code);
+    if (version >= 2) {
+        // Every position up to the last one given: a period left out inside the list (0, 0)
+        // stays, for the data set's check to refuse.
+        std::array<PeriodDays, kEarlierPeriods> periods{};
+        for (PeriodDays& period : periods) {
+            integer(&period.first_day);
+        }
+        for (PeriodDays& period : periods) {
+            integer(&period.last_day);
+        }
+        row->earlier_periods.clear();
+        std::size_t given = 0;
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            if (periods[i] != PeriodDays{}) {
+                given = i + 1;
+            }
+        }
+        row->earlier_periods.assign(periods.begin(),
+                                    periods.begin() + static_cast<std::ptrdiff_t>(given));
+    }
     if (wrong) {
         return DbStatus::Fail(kJetDatabaseError, "data set " + platform::QuotedText(row->data_id) +
                                                      ": \"" + sqlite3_column_name(stmt, c) +
@@ -515,13 +575,14 @@ DbStatus ReadDataSetRow(sqlite3_stmt* stmt, DataSetRow* row) {
 DbStatus AccountingDb::ListDataSets(std::vector<DataSetRow>* out) const {
     out->clear();
     Statement stmt;
-    if (stmt.Prepare(db_, "SELECT " + DataSetColumns() + " FROM data_sets ORDER BY data_id") !=
-        SQLITE_OK) {
+    if (stmt.Prepare(db_, "SELECT " + DataSetColumns(schema_version_) +
+                              " FROM data_sets ORDER BY data_id") != SQLITE_OK) {
         return SqlFailure(db_, "cannot list the data sets");
     }
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (DbStatus status = ReadDataSetRow(stmt.get(), &out->emplace_back()); !status) {
+        if (DbStatus status = ReadDataSetRow(stmt.get(), schema_version_, &out->emplace_back());
+            !status) {
             return status;
         }
     }
@@ -530,14 +591,14 @@ DbStatus AccountingDb::ListDataSets(std::vector<DataSetRow>* out) const {
 
 DbStatus AccountingDb::LoadDataSet(std::string_view data_id, DataSetRow* out) const {
     Statement stmt;
-    if (stmt.Prepare(db_, "SELECT " + DataSetColumns() + " FROM data_sets WHERE data_id = ?1") !=
-        SQLITE_OK) {
+    if (stmt.Prepare(db_, "SELECT " + DataSetColumns(schema_version_) +
+                              " FROM data_sets WHERE data_id = ?1") != SQLITE_OK) {
         return SqlFailure(db_, "cannot read the data set");
     }
     BindText(stmt.get(), 1, data_id);
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
-        return ReadDataSetRow(stmt.get(), out);
+        return ReadDataSetRow(stmt.get(), schema_version_, out);
     }
     if (rc == SQLITE_DONE) {
         return DbStatus::Fail(kJetNotFound, "no data set " + platform::ShownText(data_id));
@@ -555,6 +616,7 @@ struct DataSetImport::State {
     std::int64_t set_id = 0;  // the id the data set will take; its assets carry it at once
     std::size_t assets = 0;
     bool failed = false;
+    bool upgraded = false;  // the schema was brought to kSchemaVersion in this transaction
 };
 
 DataSetImport::DataSetImport(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -568,6 +630,16 @@ DbStatus AccountingDb::BeginImport(std::unique_ptr<DataSetImport>* out) {
     auto state = std::make_unique<DataSetImport::State>(*this, db_);
     if (!state->tx.ok()) {
         return SqlFailure(db_, "cannot start the import");
+    }
+    // An older database takes the newer columns first, in the import's transaction: a failed
+    // import leaves it at its old version.
+    if (schema_version_ < kSchemaVersion) {
+        if (!UpgradeSchema(db_)) {
+            const std::string what =
+                "cannot bring the database to schema version " + std::to_string(kSchemaVersion);
+            return SqlFailure(db_, what.c_str());
+        }
+        state->upgraded = true;
     }
     // The assets are stored before their data set: they take the id the data set will get, one
     // above any in use (by a data set or, in a database edited by hand, by a stray asset). The
@@ -670,9 +742,12 @@ DbStatus DataSetImport::Commit(const DataSetRow& row, bool replace) {
         }
     }
     Statement insert_set;
-    if (insert_set.Prepare(s.raw, "INSERT INTO data_sets(id, " + DataSetColumns() +
-                                      ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
-                                      " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)") != SQLITE_OK) {
+    std::string placeholders = "?1";
+    for (int i = 2; i <= 20 + 2 * kEarlierPeriods; ++i) {
+        placeholders += ", ?" + std::to_string(i);
+    }
+    if (insert_set.Prepare(s.raw, "INSERT INTO data_sets(id, " + DataSetColumns() + ") VALUES(" +
+                                      placeholders + ")") != SQLITE_OK) {
         return SqlFailure(s.raw, "cannot store the data set");
     }
     sqlite3_stmt* stmt = insert_set.get();
@@ -688,11 +763,20 @@ DbStatus DataSetImport::Commit(const DataSetRow& row, bool replace) {
         BindText(stmt, p++, name);
     }
     BindText(stmt, p++, row.member_code);
+    for (const auto day : {&PeriodDays::first_day, &PeriodDays::last_day}) {
+        for (std::size_t i = 0; i < kEarlierPeriods; ++i) {
+            sqlite3_bind_int64(stmt, p++,
+                               i < row.earlier_periods.size() ? row.earlier_periods[i].*day : 0);
+        }
+    }
     if (sqlite3_step(stmt) != SQLITE_DONE) {
         return SqlFailure(s.raw, "cannot store the data set");
     }
     if (!s.tx.Commit()) {
         return SqlFailure(s.raw, "cannot commit the import");
+    }
+    if (s.upgraded) {
+        s.db.schema_version_ = kSchemaVersion;
     }
     return {};
 }

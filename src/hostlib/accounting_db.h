@@ -27,7 +27,11 @@ struct sqlite3;
 
 namespace hostlib {
 
-inline constexpr int kSchemaVersion = 1;
+// Version 2 added the data set's earlier periods (data_sets.earlier_from_*, earlier_to_*).
+// A version-1 database is read as one whose data sets give none, and is brought to version 2
+// by the first import into it.
+inline constexpr int kSchemaVersion = 2;
+inline constexpr int kOldestSchemaVersion = 1;
 // PRAGMA application_id of an accounting database ("KAVJ").
 inline constexpr std::int32_t kApplicationId = 0x4B41564A;
 
@@ -81,6 +85,13 @@ struct AssetRow {
     bool operator==(const AssetRow&) const = default;
 };
 
+// A fiscal period as its first and last day (yyyymmdd).
+struct PeriodDays {
+    std::int64_t first_day = 0;
+    std::int64_t last_day = 0;
+    bool operator==(const PeriodDays&) const = default;
+};
+
 // One data set: what the control records S_KANRI, S_KANRI2, S_KANRI3 and S_ENV hold.
 struct DataSetRow {
     std::string data_id;
@@ -91,6 +102,9 @@ struct DataSetRow {
     std::int64_t rounding_code = 0;
     std::array<std::string, kKindCount> kind_names;
     std::string member_code;
+    // The periods before the current one, oldest first, when the data set gives them (at most
+    // kEarlierPeriods); empty when it gives none and they are derived a year back each.
+    std::vector<PeriodDays> earlier_periods;
     bool operator==(const DataSetRow&) const = default;
 };
 
@@ -160,11 +174,12 @@ class AccountingDb {
 public:
     enum class Mode { ReadOnly, ReadWrite };
 
-    // Opens an existing accounting database. Fails with kJetNoFile, kJetNotDatabase,
-    // kJetWrongVersion or kJetDatabaseError, and read-only with kJetInterrupted when a writer
-    // stopped in the middle of a change (a read-write open rolls that change back). A locked
-    // database is waited for a bounded time. A read-only open leaves the folder as it was: the
-    // write-ahead-log files it makes are removed when it closes.
+    // Opens an existing accounting database of schema version kOldestSchemaVersion to
+    // kSchemaVersion (an older one is read as it is; an import brings it to kSchemaVersion).
+    // Fails with kJetNoFile, kJetNotDatabase, kJetWrongVersion or kJetDatabaseError, and read-only
+    // with kJetInterrupted when a writer stopped in the middle of a change (a read-write open rolls
+    // that change back). A locked database is waited for a bounded time. A read-only open leaves
+    // the folder as it was: the write-ahead-log files it makes are removed when it closes.
     static DbStatus Open(const std::string& path, Mode mode, std::unique_ptr<AccountingDb>* out);
     // Rolls back the change a stopped writer left (what opening for writing does), so that
     // read-only opens work again.
@@ -218,6 +233,7 @@ private:
     DbStatus Prepare();
 
     sqlite3* db_;
+    int schema_version_ = kSchemaVersion;  // of the file opened (kOldestSchemaVersion or later)
     std::unique_ptr<Statements> statements_;
     std::string tidy_wal_path_;  // a read-only open's write-ahead-log files to remove on close
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "hostlib/accounting_db.h"
+#include "hostlib/ymd.h"
 #include "platform/text.h"
 
 namespace hostlib {
@@ -124,21 +125,7 @@ const AssetField* FindAssetField(std::string_view name) {
 }
 
 bool IsValidDateValue(std::int64_t d) {
-    if (d == 0) {
-        return true;
-    }
-    if (d < 10101 || d > 99991231) {
-        return false;
-    }
-    const int year = static_cast<int>(d / 10000);
-    const int month = static_cast<int>(d / 100 % 100);
-    const int day = static_cast<int>(d % 100);
-    if (month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return d == 0 || IsCalendarDate(d);
 }
 
 std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldValue& value) {
@@ -247,6 +234,22 @@ DbStatus CheckDataSet(const DataSetRow& row) {
             return fail(c.name, *reason);
         }
     }
+    // Whether the periods follow each other is the ledger rules' business; here, whether the
+    // control record can hold them.
+    if (row.earlier_periods.size() > static_cast<std::size_t>(kEarlierPeriods)) {
+        return fail("earlier_periods", std::to_string(row.earlier_periods.size()) +
+                                           " periods are given; at most " +
+                                           std::to_string(kEarlierPeriods) + " are kept");
+    }
+    for (std::size_t i = 0; i < row.earlier_periods.size(); ++i) {
+        const PeriodDays& period = row.earlier_periods[i];
+        for (const std::int64_t day : {period.first_day, period.last_day}) {
+            if (!IsCalendarDate(day)) {
+                return fail("earlier_periods[" + std::to_string(i) + "]",
+                            std::to_string(day) + " is not a calendar date yyyymmdd");
+            }
+        }
+    }
     return {};
 }
 
@@ -343,6 +346,10 @@ DbStatus PackDataSet(const DataSetRow& row, S_KANRI* kanri, S_KANRI2* kanri2, S_
         kanri->period_end_month = static_cast<std::int16_t>(row.period_to / 100 % 100);
         kanri->period_end_day = static_cast<std::int16_t>(row.period_to % 100);
         kanri->business_form = static_cast<std::int16_t>(row.business_form);
+        for (std::size_t i = 0; i < row.earlier_periods.size(); ++i) {
+            kanri->earlier_from[i] = static_cast<std::int32_t>(row.earlier_periods[i].first_day);
+            kanri->earlier_to[i] = static_cast<std::int32_t>(row.earlier_periods[i].last_day);
+        }
         for (int i = 0; i < kKindCount; ++i) {
             platform::SetField(kanri->kind_names[i], cp932(row.kind_names[i]));
         }

@@ -8,6 +8,7 @@
 
 #include "hostlib/jet_access.h"
 #include "hostlib/rate_table.h"
+#include "hostlib/ymd.h"
 
 namespace hostlib {
 namespace {
@@ -110,8 +111,10 @@ std::optional<CKaikei::Period> CKaikei::CurrentPeriod() {
     if (jet_->ReadKanri(kanri.get()) != kJetOk) {
         return std::nullopt;
     }
-    period_ = Period{kanri->period_start_year * 12 + kanri->period_start_month,
-                     kanri->period_end_year * 12 + kanri->period_end_month};
+    period_ = Period{
+        kanri->period_start_year * 10000 + kanri->period_start_month * 100 +
+            kanri->period_start_day,
+        kanri->period_end_year * 10000 + kanri->period_end_month * 100 + kanri->period_end_day};
     period_serial_ = serial;
     return period_;
 }
@@ -124,22 +127,22 @@ short CKaikei::Public_TukiCal(short mode, long date) {
     if (!period) {
         return 0;
     }
-    const long long month_of_date = (date / 10000) * 12LL + (date / 100) % 100;
-    long long months = 0;
+    // A date beyond the 32-bit range is no calendar date either: it counts 0.
+    const std::int32_t day = date < 0 || date > 99991231 ? 0 : static_cast<std::int32_t>(date);
+    int months = 0;
     switch (mode) {
         case 4:
-            months = period->last_month - period->first_month + 1LL;
+            months = hostlib::CalendarMonths(period->first_day, period->last_day);
             break;
         case 2:
-            months = period->last_month - month_of_date + 1;
+            months = hostlib::CalendarMonths(day, period->last_day);
             break;
         case 1:
-            months = month_of_date - period->first_month + 1;
+            months = hostlib::CalendarMonths(period->first_day, day);
             break;
     }
-    constexpr long long kMin = std::numeric_limits<short>::min();
-    constexpr long long kMax = std::numeric_limits<short>::max();
-    return static_cast<short>(months < kMin ? kMin : (months > kMax ? kMax : months));
+    return static_cast<short>(
+        std::min(months, static_cast<int>(std::numeric_limits<short>::max())));
 }
 
 short CKaikei::ZeroCheck(double v) const {

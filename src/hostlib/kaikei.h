@@ -48,12 +48,13 @@ public:
     // returns v unchanged (as +0.0 when v is -0.0); a non-finite v is returned unchanged.
     double SuuConv(short code, short unit, double v) const;
 
-    // Month counts of the chosen data set's fiscal period, both end months counted; only the
-    // year and month of date (yyyymmdd) count. mode 4 (date ignored): months of the period;
-    // mode 2: from the date's month to the period's last month; mode 1: from the period's
-    // first month to the date's month. Dates outside the period give the plain arithmetic
-    // result (zero or negative). Another mode, or a control record that cannot be read: 0.
-    // A result beyond the 16-bit range is held at its limit.
+    // Month counts of the chosen data set's fiscal period by the calendar
+    // (hostlib::CalendarMonths: a part month counts as one, never the month numbers touched).
+    // mode 4 (date ignored): the months of the period, from its first day to its last; mode 2:
+    // from date (yyyymmdd) to the period's last day; mode 1: from the period's first day to
+    // date. An interval that ends before it begins, or a day that is no calendar date, counts
+    // 0. Another mode, or a control record that cannot be read: 0. A result beyond the 16-bit
+    // range is held at its limit.
     short Public_TukiCal(short mode, long date);
 
     // Not 0 when v is zero for the library: |v| < 1e-7 (finer than any unit it rounds to),
@@ -67,8 +68,8 @@ public:
 
 private:
     struct Period {
-        int first_month;  // year x 12 + month of the period's first month
-        int last_month;   // year x 12 + month of the period's last month
+        std::int32_t first_day;  // yyyymmdd
+        std::int32_t last_day;
     };
 
     // The period of the chosen data set, read once per selection of the database object.

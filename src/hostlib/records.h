@@ -60,21 +60,29 @@ struct S_GENKAHO {
     unsigned char lib_67[186];      // 67
 };
 
+// Number of fiscal periods before the current one that a data set may give.
+inline constexpr int kEarlierPeriods = 5;
+
 // Number of kind names of a data set, and the width of one.
 inline constexpr int kKindCount = 12;
 inline constexpr int kKindNameWidth = 19;
 
 // The data set's control record (1585 bytes).
 struct S_KANRI {
-    unsigned char lib_0[9];                       // 0
-    char company_name[169];                       // 9: up to 168 bytes
-    std::int16_t period_start_year;               // 178
-    std::int16_t period_start_month;              // 180
-    std::int16_t period_start_day;                // 182
-    std::int16_t period_end_year;                 // 184
-    std::int16_t period_end_month;                // 186
-    std::int16_t period_end_day;                  // 188
-    unsigned char lib_190[303];                   // 190
+    unsigned char lib_0[9];           // 0
+    char company_name[169];           // 9: up to 168 bytes
+    std::int16_t period_start_year;   // 178
+    std::int16_t period_start_month;  // 180
+    std::int16_t period_start_day;    // 182
+    std::int16_t period_end_year;     // 184
+    std::int16_t period_end_month;    // 186
+    std::int16_t period_end_day;      // 188
+    // 190: the fiscal periods before the current one when the data set gives them, oldest
+    // first from entry 0, a first day of 0 after the last; all 0 when it gives none. Bytes of
+    // the library's own, filled by this library.
+    std::int32_t earlier_from[kEarlierPeriods];   // 190: yyyymmdd
+    std::int32_t earlier_to[kEarlierPeriods];     // 210: yyyymmdd
+    unsigned char lib_230[263];                   // 230
     std::int16_t business_form;                   // 493: 2 = individual proprietor
     unsigned char lib_495[306];                   // 495
     char kind_names[kKindCount][kKindNameWidth];  // 801: entry i names kind_no i
@@ -132,6 +140,7 @@ static_assert(offsetof(S_GENKA, lump_sum) == 970);
 static_assert(offsetof(S_GENKAHO, alt_cost_flag) == 59);
 static_assert(offsetof(S_GENKAHO, compression_flag) == 65);
 static_assert(offsetof(S_KANRI, period_start_year) == 178);
+static_assert(offsetof(S_KANRI, earlier_from) == 190);
 static_assert(offsetof(S_KANRI, business_form) == 493);
 static_assert(offsetof(S_KANRI, kind_names) == 801);
 static_assert(offsetof(S_KANRI2, data_id) == 785);

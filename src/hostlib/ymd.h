@@ -8,6 +8,8 @@
 // 31 gives -1 with zeros and an empty name (a defined result, never a crash).
 #pragma once
 
+#include <cstdint>
+
 class CConvYmd {
 public:
     // year = era year, month and day = the date's own, era = 1 (明治) to 5 (令和). Returns 0,
@@ -30,3 +32,31 @@ public:
 };
 
 class CYmd : public CConvYmd, public CGetYmd {};
+
+namespace hostlib {
+
+// Days of the month (1 to 12) of the year by the Gregorian rule; 0 for another month.
+int DaysInMonth(int year, int month);
+
+// True for a calendar date yyyymmdd (years 1 to 9999); 0 is none.
+bool IsCalendarDate(std::int64_t yyyymmdd);
+
+// The day before and the day after a calendar date (yyyymmdd); 0 for a value that is none.
+std::int32_t DayBefore(std::int32_t yyyymmdd);
+std::int32_t DayAfter(std::int32_t yyyymmdd);
+
+// The day the era calendar begins (明治), the first day CConvYmd can name.
+inline constexpr std::int32_t kFirstEraDay = 18680908;
+
+// The number of months of the interval from first_day to last_day, both included, by the
+// calendar (民法第143条, applied to months by 法人税法施行令第59条第2項, 第64条 and 耐用年数省令
+// 第4条第3項, 第5条): a span of k months from day d ends on the day before day d, k months
+// later, or on that month's last day when it has no day d (a span from the 1st ends at a
+// month's end); the count is the largest k whose span ends on or before last_day, plus one
+// when a part month is left over. So 20240121-20250120 is 12, 20240121-20240810 is 7 and
+// 20240531-20240630 is 1. The one count of months of every schedule and check: never the
+// month numbers an interval touches. 0 when last_day is before first_day or either is no
+// calendar date.
+int CalendarMonths(std::int32_t first_day, std::int32_t last_day);
+
+}  // namespace hostlib

@@ -7,7 +7,10 @@
 namespace aggregate_test {
 
 hostlib::AssetRow Asset(const std::string& name, FieldValues values) {
-    hostlib::AssetRow row = testing_support::SampleAsset(name);
+    return With(testing_support::SampleAsset(name), values);
+}
+
+hostlib::AssetRow With(hostlib::AssetRow row, FieldValues values) {
     for (const auto& [key, value] : values) {
         EXPECT_NE(hostlib::FindAssetField(key), nullptr) << key;
         if (hostlib::FindAssetField(key) != nullptr) {
@@ -15,6 +18,19 @@ hostlib::AssetRow Asset(const std::string& name, FieldValues values) {
         }
     }
     return row;
+}
+
+hostlib::AssetRow HeldStraightLine(const std::string& name, FieldValues more) {
+    using V = std::int64_t;
+    return With(Asset(name, {{"method", V{1}},
+                             {"kind_no", V{4}},
+                             {"acquire_date", V{20200401}},
+                             {"cost", 1000000.0},
+                             {"opening_book_value", 500000.0},
+                             {"rate", 0.1},
+                             {"life_years", V{10}},
+                             {"new_method_flag", V{1}}}),
+                more);
 }
 
 AssetRecords Pack(const hostlib::AssetRow& row) {

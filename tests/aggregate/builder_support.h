@@ -27,6 +27,14 @@ using FieldValues = std::initializer_list<std::pair<std::string_view, hostlib::F
 // other fields 0 or empty.
 hostlib::AssetRow Asset(const std::string& name, FieldValues values = {});
 
+// The row with the given fields (by their data-set file keys) set to new values.
+hostlib::AssetRow With(hostlib::AssetRow row, FieldValues values);
+
+// A straight-line asset (new rules, R 0.100, life 10, cost 1,000,000) acquired on 20200401,
+// before the sample period 20230401-20240331, with an opening book value of 500,000 and no
+// months of use recorded; more sets other values.
+hostlib::AssetRow HeldStraightLine(const std::string& name, FieldValues more = {});
+
 // The records the database library hands out for such an asset.
 struct AssetRecords {
     S_GENKA genka{};

@@ -26,20 +26,9 @@ constexpr const char* kHead = "出力できない値があります。\n資産�
 // left the books on disposal_date.
 hostlib::AssetRow Left(const std::string& name, V status, V disposal_date,
                        aggregate_test::FieldValues more = {}) {
-    hostlib::AssetRow row = Asset(name, {{"method", V{1}},
-                                         {"kind_no", V{4}},
-                                         {"acquire_date", V{20200401}},
-                                         {"cost", 1000000.0},
-                                         {"opening_book_value", 500000.0},
-                                         {"rate", 0.1},
-                                         {"life_years", V{10}},
-                                         {"new_method_flag", V{1}},
-                                         {"status", status},
-                                         {"disposal_date", disposal_date}});
-    for (const auto& [key, value] : more) {
-        row.at(key) = value;
-    }
-    return row;
+    return aggregate_test::With(aggregate_test::HeldStraightLine(
+                                    name, {{"status", status}, {"disposal_date", disposal_date}}),
+                                more);
 }
 
 // A database object that hands out every ledger record with one disposal date, as a library
@@ -68,7 +57,7 @@ TEST(DisposalTest, ARecordThatCannotBeTrueStopsTheRunNamingAssetAndDate) {
         std::string message;        // after kHead
     } cases[] = {
         {"no date",
-         {Asset("机", {{"method", V{3}}}), Left("トラクター", 3, 0)},
+         {Asset("机", {{"method", V{3}}, {"acquire_date", V{20230601}}}), Left("トラクター", 3, 0)},
          0,
          "2件目「トラクター」\n項目：除売却年月日\n理由：除売却した資産に除売却年月日がありません"
          "。"},
@@ -134,8 +123,8 @@ TEST(DisposalTest, RecordsThatOnlyLookOddAreAggregated) {
                        {"opening_book_value", 100000.0},
                        {"status", V{3}},
                        {"disposal_date", V{20221001}}}),
-        // Small-amount assets were written off when acquired.
-        Asset("机", {{"method", V{3}}, {"status", V{4}}}),
+        // Small-amount assets were written off when put into service.
+        Asset("机", {{"method", V{3}}, {"acquire_date", V{20230601}}, {"status", V{4}}}),
         // Left on the last day of the period.
         Left("売った機械", 3, 20240331),
     };
@@ -153,7 +142,7 @@ TEST(DisposalTest, APeriodEndingBeforeItBeginsStopsBeforeTheCount) {
     hostlib::DataSetRow set = testing_support::SampleDataSet();
     set.period_from = 20240401;
     set.period_to = 20230331;
-    RunFixture run(set, {Asset("机", {{"method", V{3}}})});
+    RunFixture run(set, {Asset("机", {{"method", V{3}}, {"acquire_date", V{20230601}}})});
     ASSERT_TRUE(run.ok());
     const auto kai = run.Ready();
     EXPECT_EQ(kai->Execute(1), 0);
@@ -168,7 +157,7 @@ TEST(DisposalTest, APeriodEndingBeforeItBeginsStopsBeforeTheCount) {
 TEST(DisposalTest, CheckDisposalJudgesOnlyRecordsThatGetALine) {
     using aggregate::DisposalFault;
     const auto facts = [](std::int8_t method, std::int8_t status, std::int32_t left, double book) {
-        aggregate::DisposalFacts f;
+        aggregate::RecordFacts f;
         f.kind_no = 4;
         f.method = method;
         f.status = status;
@@ -180,7 +169,7 @@ TEST(DisposalTest, CheckDisposalJudgesOnlyRecordsThatGetALine) {
     };
     const struct {
         const char* id;
-        aggregate::DisposalFacts facts;
+        aggregate::RecordFacts facts;
         DisposalFault want;
     } cases[] = {
         {"in use", facts(1, 0, 0, 500000), DisposalFault::kNone},

@@ -213,6 +213,7 @@ TEST(RoutingTest, EachRecordReachesAtMostOneSchedule) {
              auto a = Depreciable("a", 0);
              a.at("acquire_date") = V{20240331};
              a.at("opening_book_value") = 0.0;
+             a.at("months_used") = V{1};
              return a;
          }(),
          "teiritu"},
@@ -261,18 +262,26 @@ TEST(RoutingTest, EachRecordReachesAtMostOneSchedule) {
          }(),
          "none"},
         {"deferred asset",
-         Asset("a",
-               {{"method", V{2}}, {"kind_no", V{8}}, {"life_years", V{5}}, {"cost", 600000.0}}),
+         Asset("a", {{"method", V{2}},
+                     {"kind_no", V{8}},
+                     {"acquire_date", V{20210401}},
+                     {"life_years", V{5}},
+                     {"cost", 600000.0}}),
          "kintou"},
         {"deferred asset of status 2",
          Asset("a", {{"method", V{2}},
                      {"kind_no", V{8}},
+                     {"acquire_date", V{20210401}},
                      {"status", V{2}},
                      {"life_years", V{5}},
                      {"months_used", V{12}}}),
          "none"},
         {"method 2 lump 0 of another kind",
-         Asset("a", {{"method", V{2}}, {"kind_no", V{4}}, {"months_used", V{12}}}), "none"},
+         Asset("a", {{"method", V{2}},
+                     {"kind_no", V{4}},
+                     {"acquire_date", V{20210401}},
+                     {"months_used", V{12}}}),
+         "none"},
         {"small-amount asset", SmallAsset("a"), "shougaku"},
         {"small-amount asset of status 2",
          [] {
@@ -281,8 +290,17 @@ TEST(RoutingTest, EachRecordReachesAtMostOneSchedule) {
              return a;
          }(),
          "none"},
+        // Listed in the period it was put into service only: an earlier one was deducted then
+        // (and counted against that period's cap).
         {"small-amount asset long ago",
-         Asset("a", {{"method", V{3}}, {"acquire_date", V{19990101}}, {"cost", 100000.0}}),
+         Asset("a", {{"method", V{3}}, {"acquire_date", V{19990101}}, {"cost", 100000.0}}), "none"},
+        {"small-amount asset of the day before the period",
+         Asset("a", {{"method", V{3}}, {"acquire_date", V{20230331}}, {"cost", 100000.0}}), "none"},
+        {"small-amount asset of the period's first day",
+         Asset("a", {{"method", V{3}}, {"acquire_date", V{20230401}}, {"cost", 100000.0}}),
+         "shougaku"},
+        {"small-amount asset of the period's last day",
+         Asset("a", {{"method", V{3}}, {"acquire_date", V{20240331}}, {"cost", 100000.0}}),
          "shougaku"},
         {"lump-sum asset",
          Asset("a", {{"method", V{2}},

@@ -47,6 +47,19 @@ Sums SumsOf(const S_IKKATU_TOUKI& touki) {
     return {Utf8(touki.cost_total), Utf8(touki.limit_total), Utf8(touki.booked_total)};
 }
 
+// A line's period as the form shows it: era year, month and day of its first and last day.
+struct LineDates {
+    const char *fy, *fm, *fd, *ty, *tm, *td;
+};
+void ExpectDates(const S_IKKATU_MEI& line, const LineDates& want) {
+    EXPECT_EQ(Utf8(line.from_era_year), want.fy);
+    EXPECT_EQ(Utf8(line.from_month), want.fm);
+    EXPECT_EQ(Utf8(line.from_day), want.fd);
+    EXPECT_EQ(Utf8(line.to_era_year), want.ty);
+    EXPECT_EQ(Utf8(line.to_month), want.tm);
+    EXPECT_EQ(Utf8(line.to_day), want.td);
+}
+
 // The assets fed to MakeIkkatuMei in order, in a run of the data set.
 struct LumpRun {
     RunFixture run;
@@ -70,9 +83,7 @@ TEST(IkkatuTest, FirstAssetMakesTheFiveEarlierPeriods) {
     // An asset of no window (more than five periods back) still sets the periods up.
     LumpRun r(testing_support::SampleDataSet(), {Lump(20170101, 100000, 100000)});
     ASSERT_EQ(r.list.GetCount(), 5u);
-    struct Want {
-        const char *fy, *fm, *fd, *ty, *tm, *td;
-    } want[5] = {
+    const LineDates want[5] = {
         {"30", "04", "01", "31", "03", "31"},  // 平成30年4月1日 to 平成31年3月31日
         {"31", "04", "01", "02", "03", "31"},  // 平成31年4月1日 to 令和2年3月31日
         {"02", "04", "01", "03", "03", "31"}, {"03", "04", "01", "04", "03", "31"},
@@ -81,12 +92,7 @@ TEST(IkkatuTest, FirstAssetMakesTheFiveEarlierPeriods) {
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const S_IKKATU_MEI& line = r.list.GetAt(i);
-        EXPECT_EQ(Utf8(line.from_era_year), want[i].fy);
-        EXPECT_EQ(Utf8(line.from_month), want[i].fm);
-        EXPECT_EQ(Utf8(line.from_day), want[i].fd);
-        EXPECT_EQ(Utf8(line.to_era_year), want[i].ty);
-        EXPECT_EQ(Utf8(line.to_month), want[i].tm);
-        EXPECT_EQ(Utf8(line.to_day), want[i].td);
+        ExpectDates(line, want[i]);
         EXPECT_EQ(Utf8(line.months), "12");
         EXPECT_EQ(SumsOf(line), (Sums{"", "", ""}));
     }
@@ -197,7 +203,9 @@ TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
     ASSERT_EQ(r.list.GetCount(), 5u);
     EXPECT_EQ(SumsOf(r.list.GetAt(0)), (Sums{"", "", ""}));
     EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"150000", "50000", "50000"}));
-    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"300000", "99999", "99999"}));
+    // The group's limit is a third of its total, 100,000, not the thirds of its assets added
+    // (33,333 + 66,666 = 99,999).
+    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"300000", "100000", "99999"}));
     EXPECT_EQ(SumsOf(r.list.GetAt(3)), (Sums{"", "", ""}));
     EXPECT_EQ(SumsOf(r.touki), (Sums{"300000", "100000", "100000"}));
 
@@ -205,7 +213,90 @@ TEST(IkkatuTest, SumsByPeriodAndTrimmingTheEmptyPeriods) {
     ASSERT_EQ(r.list.GetCount(), 2u);
     EXPECT_EQ(Utf8(r.list.GetAt(0).from_era_year), "31");  // oldest first
     EXPECT_EQ(Utf8(r.list.GetAt(1).from_era_year), "02");
-    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"300000", "99999", "99999"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(1)), (Sums{"300000", "100000", "99999"}));
+}
+
+// A group's limit is its total × M / 36 rounded once by the data set's rule, never the
+// rounded thirds of its assets added; an earlier group's last instalment takes what is left
+// of its total (its assets' opening book values). Three assets of 100,001, 100,001 and 100,002
+// (total 300,004): a third is 100,001.33, asset by asset 33,333 + 33,333 + 33,334 = 100,000
+// truncated and 33,334 × 3 = 100,002 rounded up or half.
+TEST(IkkatuTest, GroupLimitFromItsTotalUnderEachRoundingRule) {
+    // The three acquired from acquired on, with these opening book values.
+    const auto three = [](std::int64_t acquired, double b1, double b2, double b3) {
+        return std::vector<hostlib::AssetRow>{Lump(acquired, 100001, b1),
+                                              Lump(acquired + 1, 100001, b2),
+                                              Lump(acquired + 2, 100002, b3)};
+    };
+    struct Case {
+        const char* id;
+        std::int64_t rounding_code;
+        std::vector<hostlib::AssetRow> assets;
+        bool current;  // the totals block, else the line of 20220401 to 20230331
+        const char* limit;
+    } cases[] = {
+        {"current, truncated", 0, three(20230601, 0, 0, 0), true, "100001"},
+        {"current, rounded up", 1, three(20230601, 0, 0, 0), true, "100002"},
+        {"current, rounded half", 2, three(20230601, 0, 0, 0), true, "100001"},
+        // The second year: 200,003 left of 300,004, a third taken.
+        {"earlier, second year, truncated", 0, three(20220601, 66667, 66667, 66669), false,
+         "100001"},
+        // The last year, truncated: 100,002 left, the third 100,001 and the rest of 1.
+        {"earlier, last instalment, truncated", 0, three(20220601, 33334, 33334, 33334), false,
+         "100002"},
+        // Rounded up the thirds overshoot (rest -2): 100,000 left is all there is.
+        {"earlier, last instalment, rounded up", 1, three(20220601, 33333, 33333, 33334), false,
+         "100000"},
+        {"earlier, last instalment, rounded half", 2, three(20220601, 33334, 33334, 33334), false,
+         "100002"},
+        // Fully written off: nothing left, nothing more.
+        {"earlier, nothing left", 0, three(20220601, 0, 0, 0), false, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        LumpRun r(Rounding(c.rounding_code), c.assets);
+        ASSERT_EQ(r.list.GetCount(), 5u);
+        const Sums sums = c.current ? SumsOf(r.touki) : SumsOf(r.list.GetAt(4));
+        EXPECT_EQ(sums.cost, "300004");
+        EXPECT_EQ(sums.limit, c.limit);
+    }
+}
+
+// Earlier periods the data set gives are the windows and the lines' dates: after a change of
+// year-end from June to March (the published example), the groups of 20220701-20230630,
+// 20230701-20240630 and 20240701-20250331 (9 months) are three lines of their own dates.
+// Derived a year back from 20250401 instead, 20240401-20250331 would merge two of them.
+TEST(IkkatuTest, EarlierPeriodsOfTheDataSetAreTheLines) {
+    hostlib::DataSetRow set = testing_support::SampleDataSet();
+    set.period_from = 20250401;
+    set.period_to = 20260331;
+    set.earlier_periods = {
+        {20210701, 20220630}, {20220701, 20230630}, {20230701, 20240630}, {20240701, 20250331}};
+    // 33 of 36 months used: 30,000 of 360,000 left, taken whole; 21 used: 60,000 of 180,000
+    // a period; 9 used: 48,000 of 144,000; the current group 90,000 × 12 / 36.
+    LumpRun r(set, {Lump(20220801, 120000, 10000), Lump(20230301, 240000, 20000),
+                    Lump(20231015, 60000, 25000), Lump(20240520, 120000, 50000),
+                    Lump(20241201, 144000, 108000), Lump(20250601, 90000, 0)});
+    ASSERT_EQ(r.list.GetCount(), 5u);
+    EXPECT_EQ(r.kai->window_from(0), 1) << "no period given for the oldest window";
+    EXPECT_EQ(r.kai->window_from(1), 20210701);
+    EXPECT_EQ(r.kai->window_to(4), 20250331);
+    EXPECT_EQ(SumsOf(r.list.GetAt(2)), (Sums{"360000", "30000", "0"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(3)), (Sums{"180000", "60000", "0"}));
+    EXPECT_EQ(SumsOf(r.list.GetAt(4)), (Sums{"144000", "48000", "0"}));
+    EXPECT_EQ(SumsOf(r.touki), (Sums{"90000", "30000", "0"}));
+    r.kai->TrimIkkatuMei(r.list);
+    ASSERT_EQ(r.list.GetCount(), 3u);
+    const LineDates want[] = {
+        {"04", "07", "01", "05", "06", "30"},  // 令和4年7月1日 to 令和5年6月30日
+        {"05", "07", "01", "06", "06", "30"},
+        {"06", "07", "01", "07", "03", "31"}};  // 令和6年7月1日 to 令和7年3月31日
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const S_IKKATU_MEI& line = r.list.GetAt(i);
+        ExpectDates(line, want[i]);
+        EXPECT_EQ(Utf8(line.months), "12");
+    }
 }
 
 TEST(ShougakuTest, KindNameSplitNameEraAndCost) {

@@ -28,15 +28,12 @@ hostlib::DataSetRow Period(std::int64_t to) {
 
 // A deferred asset of 600,000 yen over 5 years, spent on acquire_date, with the given fields.
 hostlib::AssetRow Deferred(std::int64_t acquire_date, aggregate_test::FieldValues more = {}) {
-    hostlib::AssetRow row = aggregate_test::Asset("開発費", {{"method", V{2}},
-                                                             {"kind_no", V{8}},
-                                                             {"acquire_date", acquire_date},
-                                                             {"cost", 600000.0},
-                                                             {"life_years", V{5}}});
-    for (const auto& [key, value] : more) {
-        row.at(key) = value;
-    }
-    return row;
+    return aggregate_test::With(aggregate_test::Asset("開発費", {{"method", V{2}},
+                                                                 {"kind_no", V{8}},
+                                                                 {"acquire_date", acquire_date},
+                                                                 {"cost", 600000.0},
+                                                                 {"life_years", V{5}}}),
+                                more);
 }
 
 struct Figures {

@@ -15,6 +15,7 @@
 
 #include "aggregate/kavhjn_g_kai.h"
 #include "builder_support.h"
+#include "platform/text.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
 #include "support/test_db.h"
@@ -45,6 +46,55 @@ std::string FieldOf(const Record& line, std::span<const FieldPlace> places,
     }
     ADD_FAILURE() << "no field " << name;
     return {};
+}
+
+// Assets of the depreciable schedules' tests, with figures the rules' examples use.
+
+// Old straight line, life 20 (rate 0.050), cost 1,000,000, residual 10%, floor 5%, opening
+// book value 500,000.
+inline AssetRecords OldStraightLine() {
+    AssetRecords a;
+    platform::SetField(a.genka.name, "BARN");
+    a.genka.acquire_date = 19990401;
+    a.genka.kind_no = 0;
+    a.genka.method = 1;
+    a.genka.cost = 1000000;
+    a.genka.opening_book_value = 500000;
+    a.genka.life_years = 20;
+    a.genka.rate = 0.05f;
+    a.genka.residual_pct = 10;
+    a.genka.limit_pct = 5;
+    a.genka.months_used = 6;
+    return a;
+}
+
+// 200% declining balance, life 8 (R 0.250, revised 0.334, guarantee rate 0.07909), cost
+// 2,000,000, opening book value 1,000,000: guarantee amount 158,180.
+inline AssetRecords Declining200() {
+    AssetRecords a;
+    platform::SetField(a.genka.name, "TRACTOR");
+    a.genka.acquire_date = 20200401;
+    a.genka.kind_no = 4;
+    a.genka.method = 0;
+    a.genka.cost = 2000000;
+    a.genka.opening_book_value = 1000000;
+    a.genka.life_years = 8;
+    a.genka.rate = 0.25f;
+    a.genka.months_used = 6;
+    a.genkaho.new_method_flag = 1;
+    a.genkaho.rate_table_flag = 1;
+    return a;
+}
+
+// Old declining balance, life 8 (rate 0.250), cost 1,000,000, residual 10%, floor 5%, opening
+// book value 400,000.
+inline AssetRecords OldDeclining() {
+    AssetRecords a = OldStraightLine();
+    a.genka.method = 0;
+    a.genka.life_years = 8;
+    a.genka.rate = 0.25f;
+    a.genka.opening_book_value = 400000;
+    return a;
 }
 
 class LineBuilderTest : public ::testing::Test {

@@ -23,6 +23,9 @@
 
 namespace {
 
+using aggregate_test::Declining200;
+using aggregate_test::OldDeclining;
+using aggregate_test::OldStraightLine;
 using Asset = aggregate_test::AssetRecords;
 using Expected = std::vector<std::pair<const char*, const char*>>;
 
@@ -88,42 +91,6 @@ Asset NewStraightLine() {
     return a;
 }
 
-// Old straight line, life 20 (rate 0.050), cost 1,000,000, residual 10%, floor 5%, opening
-// book value 500,000.
-Asset OldStraightLine() {
-    Asset a;
-    platform::SetField(a.genka.name, "BARN");
-    a.genka.acquire_date = 19990401;
-    a.genka.kind_no = 0;
-    a.genka.method = 1;
-    a.genka.cost = 1000000;
-    a.genka.opening_book_value = 500000;
-    a.genka.life_years = 20;
-    a.genka.rate = 0.05f;
-    a.genka.residual_pct = 10;
-    a.genka.limit_pct = 5;
-    a.genka.months_used = 6;
-    return a;
-}
-
-// 200% declining balance, life 8 (R 0.250, revised 0.334, guarantee rate 0.07909), cost
-// 2,000,000, opening book value 1,000,000: guarantee amount 158,180.
-Asset Declining200() {
-    Asset a;
-    platform::SetField(a.genka.name, "TRACTOR");
-    a.genka.acquire_date = 20200401;
-    a.genka.kind_no = 4;
-    a.genka.method = 0;
-    a.genka.cost = 2000000;
-    a.genka.opening_book_value = 1000000;
-    a.genka.life_years = 8;
-    a.genka.rate = 0.25f;
-    a.genka.months_used = 6;
-    a.genkaho.new_method_flag = 1;
-    a.genkaho.rate_table_flag = 1;
-    return a;
-}
-
 // The same life-10 asset on the revised rate (R 0.200, revised 0.250, guarantee 65,520 of a
 // 1,000,000 cost; 300,000 × 0.200 = 60,000 falls below it), revised cost 400,807.
 Asset Revised200() {
@@ -133,17 +100,6 @@ Asset Revised200() {
     a.genka.life_years = 10;
     a.genka.rate = 0.2f;
     a.genkaho.revised_cost = 400807;
-    return a;
-}
-
-// Old declining balance, life 8 (rate 0.250), cost 1,000,000, residual 10%, floor 5%, opening
-// book value 400,000.
-Asset OldDeclining() {
-    Asset a = OldStraightLine();
-    a.genka.method = 0;
-    a.genka.life_years = 8;
-    a.genka.rate = 0.25f;
-    a.genka.opening_book_value = 400000;
     return a;
 }
 
@@ -162,12 +118,19 @@ protected:
                       Months("M6", 20231001), Months("M3", 20240101)});
     }
 
+    // The months of the data set's period: a base asset is in use all of it, unless the case
+    // says otherwise.
+    static std::int8_t MonthsOf(const std::string& data_id) {
+        return data_id == "M9" ? 9 : data_id == "M6" ? 6 : data_id == "M3" ? 3 : 12;
+    }
+
     template <typename Line, std::size_t N, std::size_t P>
     void RunCases(const Case (&cases)[N], const aggregate_test::FieldPlace (&places)[P]) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
             Open(c.data_id);
             Asset asset = c.base();
+            asset.genka.months_used = MonthsOf(c.data_id);
             c.change(asset);
             CKavHjn_G_Kai::List<Line> list;
             if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {

@@ -209,6 +209,7 @@ TEST_F(TeigakuTest, LimitsByMethodAndPath) {
          NewAsset,
          [](Asset& a) {
              a.genka.acquire_date = 20230401;
+             a.genka.months_used = 12;
              a.genka.cost = 800000;
              a.genka.rate = 0.1f;
              a.genkaho.compression_flag = 1;
@@ -236,6 +237,7 @@ TEST_F(TeigakuTest, LimitsByMethodAndPath) {
          NewAsset,
          [](Asset& a) {
              a.genka.acquire_date = 20100401;
+             a.genka.months_used = 12;
              a.genka.cost = 1000000;
              a.genka.opening_book_value = 500000;
              a.genka.rate = 0.1f;

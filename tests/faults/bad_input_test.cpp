@@ -68,7 +68,8 @@ TEST(BadLaunchString, OddTextsSetTheDocumentedFields) {
 TEST(BadDataSetFile, EveryFaultIsNamedAndNothingIsTaken) {
     const std::string good =
         R"({"data_id": "K9", "company_name": "株式会社テスト", "business_form": 1,
-            "period_from": 20230401, "period_to": 20240331, "assets": [{"name": "機械"}]})";
+            "period_from": 20230401, "period_to": 20240331,
+            "assets": [{"name": "機械", "kind_no": 10}]})";
     const auto with = [&](const std::string& from, const std::string& to) {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
@@ -98,8 +99,10 @@ TEST(BadDataSetFile, EveryFaultIsNamedAndNothingIsTaken) {
         {"an integer beyond 64 bits",
          with("\"business_form\": 1", "\"business_form\": 123456789012345678901234567890"), false,
          "business_form"},
-        {"assets not a list", with("[{\"name\": \"機械\"}]", "{}"), false, "assets"},
-        {"an asset that is a number", with("[{\"name\": \"機械\"}]", "[7]"), false, "assets[0]"},
+        {"assets not a list", with("[{\"name\": \"機械\", \"kind_no\": 10}]", "{}"), false,
+         "assets"},
+        {"an asset that is a number", with("[{\"name\": \"機械\", \"kind_no\": 10}]", "[7]"), false,
+         "assets[0]"},
         {"text cut in the middle", good.substr(0, good.size() / 2), false, "invalid JSON"},
         {"trailing garbage", good + "}}", false, "invalid JSON"},
         {"a key inside a text value is text", with("株式会社テスト", "\\\"data_id\\\": \\\"X\\\""),

@@ -15,6 +15,7 @@
 #include "faults/fault_run.h"
 #include "hostlib/accounting_db.h"
 #include "hostlib/jet_access.h"
+#include "platform/files.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/test_db.h"
@@ -40,6 +41,19 @@ public:
         EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
             << sql << ": " << (error ? error : "");
         sqlite3_free(error);
+    }
+
+    // The first column of the first row of a query.
+    std::string Value(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            value = text != nullptr ? text : "";
+        }
+        sqlite3_finalize(stmt);
+        return value;
     }
 
 private:
@@ -83,10 +97,11 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
              Sql(path).Exec("CREATE TABLE data_sets(id INTEGER); PRAGMA user_version = 1;");
          },
          kInitFailed},
-        {"schema version 2",
+        // A newer version than the library reads (1 and 2 it reads).
+        {"schema version 3",
          [&](const std::string& path) {
              std::ofstream(path, std::ios::binary) << good;
-             Sql(path).Exec("PRAGMA user_version = 2;");
+             Sql(path).Exec("PRAGMA user_version = 3;");
          },
          kInitFailed},
         {"tables missing",
@@ -249,13 +264,65 @@ TEST_F(DatabaseRunTest, AnyIntegerSequenceNumbersKeepEveryAsset) {
     EXPECT_LT(exported.find("備品0\""), exported.find("備品29"));
 }
 
+// A database of schema version 1 (before data sets could give their earlier periods) is read
+// as it is: the run writes the golden file from it and leaves the file unchanged, kavjet lists
+// and exports it. The first import brings it to version 2 in its own transaction; an import
+// that fails leaves it at version 1.
+TEST_F(DatabaseRunTest, ASchemaVersionOneDatabaseIsReadAndUpgradedByAnImport) {
+    {
+        Sql sql(db_);
+        std::string drop;
+        for (const char* side : {"from", "to"}) {
+            for (int i = 0; i < 5; ++i) {
+                drop += std::string("ALTER TABLE data_sets DROP COLUMN earlier_") + side + "_" +
+                        std::to_string(i) + ";";
+            }
+        }
+        sql.Exec(drop + "PRAGMA user_version = 1; VACUUM;");
+        ASSERT_EQ(sql.Value("SELECT COUNT(*) FROM pragma_table_info('data_sets')"), "20");
+    }
+    const std::string before = Bytes(db_);
+    const std::string target = dir_.File("K2.xml");
+    const RunResult run = Host(RunAnswers({.data_id = "K2"}), {"--path", target});
+    EXPECT_EQ(run.Code(), 0) << run.err;
+    const auto golden = platform::ReadFile(KAV_SOURCE_DIR "/tests/xmlout/golden/sample_K2.xml");
+    ASSERT_TRUE(golden.has_value());
+    EXPECT_TRUE(Bytes(target) == *golden) << "the K2 file differs from its golden file";
+    EXPECT_TRUE(Bytes(db_) == before) << "the read-only run changed the database";
+    EXPECT_NE(Kavjet({"list", db_}).find("K2\t"), std::string::npos);
+    EXPECT_EQ(Kavjet({"export", db_, "K2"}).find("earlier_periods"), std::string::npos);
+
+    const std::string bad = dir_.Write(
+        "bad.json", R"({"data_id": "K8", "period_from": 20250401, "period_to": 20260331, )"
+                    R"("earlier_periods": [[20230701, 20240630]]})");
+    int status = 0;
+    Kavjet({"import", db_, bad}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Sql(db_).Value("PRAGMA user_version"), "1");
+
+    const std::string good = dir_.Write(
+        "good.json", R"({"data_id": "K8", "period_from": 20250401, "period_to": 20260331, )"
+                     R"("earlier_periods": [[20230701, 20240630], [20240701, 20250331]]})");
+    Kavjet({"import", db_, good}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Sql(db_).Value("PRAGMA user_version"), "2");
+    EXPECT_NE(Kavjet({"export", db_, "K8"})
+                  .find("\"earlier_periods\": [[20230701, 20240630], [20240701, 20250331]]"),
+              std::string::npos);
+    EXPECT_EQ(Kavjet({"export", db_, "K2"}).find("earlier_periods"), std::string::npos);
+    const RunResult again = Host(RunAnswers({.data_id = "K2"}), {"--path", target});
+    EXPECT_EQ(again.Code(), 0) << again.err;
+    EXPECT_TRUE(Bytes(target) == *golden);
+}
+
 // A stray asset (its set_id names no data set, as after a hand edit) is not taken into the
 // next data set imported: that one gets an id of its own and exactly its own assets.
 TEST_F(DatabaseRunTest, AStrayAssetIsNotTakenIntoAnImportedDataSet) {
     Sql(db_).Exec(
         "INSERT INTO assets(set_id, seq, name) SELECT MAX(id) + 1, 0, '迷子' FROM data_sets;");
-    const std::string file =
-        dir_.Write("k9.json", R"({"data_id": "K9", "assets": [{"name": "新規"}]})");
+    const std::string file = dir_.Write(
+        "k9.json", R"({"data_id": "K9", "period_from": 20230401, "period_to": 20240331, )"
+                   R"("assets": [{"name": "新規", "kind_no": 10}]})");
     int status = -1;
     Kavjet({"import", db_, file}, &status);
     EXPECT_EQ(status, 0);

@@ -26,21 +26,21 @@ public:
             return result;
         }
         *kanri = S_KANRI{};
-        kanri->period_start_year = start_year;
-        kanri->period_start_month = start_month;
-        kanri->period_end_year = end_year;
-        kanri->period_end_month = end_month;
+        kanri->period_start_year = static_cast<short>(from / 10000);
+        kanri->period_start_month = static_cast<short>(from / 100 % 100);
+        kanri->period_start_day = static_cast<short>(from % 100);
+        kanri->period_end_year = static_cast<short>(to / 10000);
+        kanri->period_end_month = static_cast<short>(to / 100 % 100);
+        kanri->period_end_day = static_cast<short>(to % 100);
         return kJetOk;
     }
 
-    void SetPeriod(short sy, short sm, short ey, short em) {
-        start_year = sy;
-        start_month = sm;
-        end_year = ey;
-        end_month = em;
+    void SetPeriod(long first_day, long last_day) {
+        from = first_day;
+        to = last_day;
     }
 
-    short start_year = 2023, start_month = 4, end_year = 2024, end_month = 3;
+    long from = 20230401, to = 20240331;
     short result = kJetOk;
     int reads = 0;
 };
@@ -146,37 +146,50 @@ protected:
     CKaikei kaikei_{&jet_, nullptr, nullptr};
 };
 
+// The counts are calendar lengths of one interval (a part month counting as one), so a
+// period that begins on any day has the months a year has, never the month numbers touched.
 TEST_F(TukiCalTest, CountsMonthsOfThePeriod) {
     struct Case {
         const char* id;
-        short sy, sm, ey, em;
+        long from, to;
         short mode;
         long date;
         short expected;
     };
     const Case cases[] = {
-        {"year_n", 2023, 4, 2024, 3, 4, 0, 12},
-        {"year_t_mid", 2023, 4, 2024, 3, 2, 20231001, 6},
-        {"year_t_first", 2023, 4, 2024, 3, 2, 20230401, 12},
-        {"year_t_last_day", 2023, 4, 2024, 3, 2, 20240331, 1},
-        {"year_t_after_year_end", 2023, 4, 2024, 3, 2, 20240115, 3},
-        {"year_t_day_ignored", 2023, 4, 2024, 3, 2, 20231031, 6},
-        {"year_mode1", 2023, 4, 2024, 3, 1, 20230601, 3},
-        {"year_mode1_first", 2023, 4, 2024, 3, 1, 20230415, 1},
-        {"year_mode1_after_year_end", 2023, 4, 2024, 3, 1, 20240101, 10},
-        {"year_t_after_period", 2023, 4, 2024, 3, 2, 20240415, 0},
-        {"year_t_later", 2023, 4, 2024, 3, 2, 20240601, -2},
-        {"year_t_before_period", 2023, 4, 2024, 3, 2, 20230301, 13},
-        {"year_mode1_before_period", 2023, 4, 2024, 3, 1, 20230301, 0},
-        {"year_mode1_after_period", 2023, 4, 2024, 3, 1, 20240415, 13},
-        {"half_n", 2023, 10, 2024, 3, 4, 0, 6},
-        {"half_t", 2023, 10, 2024, 3, 2, 20231201, 4},
-        {"half_mode1", 2023, 10, 2024, 3, 1, 20240201, 5},
-        {"calendar_year_n", 2023, 1, 2023, 12, 4, 0, 12},
-        {"unknown_mode", 2023, 4, 2024, 3, 3, 20231001, 0},
+        {"year_n", 20230401, 20240331, 4, 0, 12},
+        {"year_t_mid", 20230401, 20240331, 2, 20231001, 6},
+        {"year_t_first", 20230401, 20240331, 2, 20230401, 12},
+        {"year_t_last_day", 20230401, 20240331, 2, 20240331, 1},
+        {"year_t_after_year_end", 20230401, 20240331, 2, 20240115, 3},
+        {"year_t_part_month", 20230401, 20240331, 2, 20231031, 6},
+        {"year_mode1", 20230401, 20240331, 1, 20230601, 3},
+        {"year_mode1_first", 20230401, 20240331, 1, 20230415, 1},
+        {"year_mode1_after_year_end", 20230401, 20240331, 1, 20240101, 10},
+        {"year_t_after_period", 20230401, 20240331, 2, 20240415, 0},
+        {"year_t_later", 20230401, 20240331, 2, 20240601, 0},
+        {"year_t_before_period", 20230401, 20240331, 2, 20230301, 13},
+        {"year_mode1_before_period", 20230401, 20240331, 1, 20230301, 0},
+        {"year_mode1_after_period", 20230401, 20240331, 1, 20240415, 13},
+        {"half_n", 20231001, 20240331, 4, 0, 6},
+        {"half_t", 20231001, 20240331, 2, 20231201, 4},
+        {"half_mode1", 20231001, 20240331, 1, 20240201, 5},
+        {"calendar_year_n", 20230101, 20231231, 4, 0, 12},
+        // A year from the 21st is 12 months, not the 13 its month numbers span.
+        {"from_21st_n", 20240121, 20250120, 4, 0, 12},
+        {"from_21st_service", 20240121, 20250120, 2, 20240305, 11},
+        {"from_21st_late_service", 20240121, 20250120, 2, 20241225, 1},
+        {"from_21st_to_disposal", 20240121, 20250120, 1, 20240610, 5},
+        {"from_21st_six", 20240121, 20240720, 4, 0, 6},
+        {"from_21st_part", 20240121, 20240810, 4, 0, 7},
+        {"first_period_from_15th", 20240415, 20250331, 4, 0, 12},
+        // A June year-end: 0531 to 0630 is exactly one month.
+        {"june_end_service_31st", 20230701, 20240630, 2, 20240531, 1},
+        {"unknown_mode", 20230401, 20240331, 3, 20231001, 0},
+        {"not_a_date", 20230401, 20240331, 2, 20230231, 0},
     };
     for (const Case& c : cases) {
-        jet_.SetPeriod(c.sy, c.sm, c.ey, c.em);
+        jet_.SetPeriod(c.from, c.to);
         jet_.Term();  // another selection: the period is read again
         EXPECT_EQ(kaikei_.Public_TukiCal(c.mode, c.date), c.expected) << c.id;
     }
@@ -187,7 +200,7 @@ TEST_F(TukiCalTest, ReadsThePeriodOncePerSelection) {
     EXPECT_EQ(kaikei_.Public_TukiCal(2, 20231001), 6);
     EXPECT_EQ(jet_.reads, 1);
 
-    jet_.SetPeriod(2023, 10, 2024, 3);
+    jet_.SetPeriod(20231001, 20240331);
     EXPECT_EQ(kaikei_.Public_TukiCal(4, 0), 12) << "same selection, cached period";
     jet_.Term();
     EXPECT_EQ(kaikei_.Public_TukiCal(4, 0), 6);

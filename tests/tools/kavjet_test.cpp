@@ -41,10 +41,12 @@ std::string Repeat(std::string_view piece, int n) {
     return out;
 }
 
-// A data-set file K1 holding the given asset objects (JSON text without the brackets).
+// A data-set file K1 of the period 20230401-20240331 holding the given asset objects (JSON text
+// without the brackets).
 std::string WithAssets(std::string_view assets) {
-    return R"({"data_id": "K1", "company_name": "みどり農園", "assets": [)" + std::string(assets) +
-           "]}";
+    return R"({"data_id": "K1", "company_name": "みどり農園", "period_from": 20230401, )"
+           R"("period_to": 20240331, "assets": [)" +
+           std::string(assets) + "]}";
 }
 
 struct CommandResult {
@@ -207,7 +209,8 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
          R"({"data_id": "K1", "assets": [{}, {}], "business_form": 40000})",
          {"\"business_form\"", "signed 16-bit"}},
     };
-    const std::string good = dir_.Write("good.json", R"({"data_id": "K9"})");
+    const std::string good = dir_.Write(
+        "good.json", R"({"data_id": "K9", "period_from": 20230401, "period_to": 20240331})");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string bad = dir_.Write("bad.json", c.json);
@@ -222,7 +225,9 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
     }
 }
 
-// Values the fields can hold are taken as they are, also those no ledger should hold.
+// Values the fields can hold are taken as they are, also those no ledger should hold, on a
+// record of no schedule (land, kind 10, or a method no schedule takes), which the ledger rules
+// do not judge (their refusals are KavjetLedgerTest's).
 TEST_F(KavjetTest, EdgeValuesAreAccepted) {
     const float rate = 0.286f;
     struct Case {
@@ -231,21 +236,25 @@ TEST_F(KavjetTest, EdgeValuesAreAccepted) {
         const char* field;
         hostlib::FieldValue expected;
     } cases[] = {
-        {"life-0", R"("life_years": 0)", "life_years", std::int64_t{0}},
-        {"life-max", R"("life_years": 32767)", "life_years", std::int64_t{32767}},
+        {"life-0", R"("kind_no": 10, "life_years": 0)", "life_years", std::int64_t{0}},
+        {"life-max", R"("kind_no": 10, "life_years": 32767)", "life_years", std::int64_t{32767}},
         {"method-4", R"("method": 4)", "method", std::int64_t{4}},
-        {"kind-min", R"("kind_no": -128)", "kind_no", std::int64_t{-128}},
-        {"limit-min", R"("limit_amount": -2147483648)", "limit_amount",
+        {"kind-min", R"("method": 4, "kind_no": -128)", "kind_no", std::int64_t{-128}},
+        {"limit-min", R"("kind_no": 10, "limit_amount": -2147483648)", "limit_amount",
          std::int64_t{-2147483648LL}},
-        {"date-0", R"("acquire_date": 0)", "acquire_date", std::int64_t{0}},
-        {"date-leap", R"("disposal_date": 20240229)", "disposal_date", std::int64_t{20240229}},
-        {"cost-integer", R"("cost": 3000000)", "cost", 3000000.0},
-        {"cost-negative", R"("depreciation": -1.5)", "depreciation", -1.5},
-        {"rate-as-float", R"("rate": 0.286)", "rate", static_cast<double>(rate)},
-        {"name-72-ascii", R"("name": ")" + Repeat("x", 72) + "\"", "name", Repeat("x", 72)},
-        {"name-36-wide", R"("name": ")" + Repeat("機", 36) + "\"", "name", Repeat("機", 36)},
-        {"name-72-half-width", R"("name": ")" + Repeat("ｶ", 72) + "\"", "name", Repeat("ｶ", 72)},
-        {"name-mixed-kana", R"("name": "ﾄﾗｸﾀｰ トラクター ①")", "name",
+        {"date-0", R"("kind_no": 10, "acquire_date": 0)", "acquire_date", std::int64_t{0}},
+        {"date-leap", R"("kind_no": 10, "disposal_date": 20240229)", "disposal_date",
+         std::int64_t{20240229}},
+        {"cost-integer", R"("kind_no": 10, "cost": 3000000)", "cost", 3000000.0},
+        {"cost-negative", R"("kind_no": 10, "depreciation": -1.5)", "depreciation", -1.5},
+        {"rate-as-float", R"("kind_no": 10, "rate": 0.286)", "rate", static_cast<double>(rate)},
+        {"name-72-ascii", R"("kind_no": 10, "name": ")" + Repeat("x", 72) + "\"", "name",
+         Repeat("x", 72)},
+        {"name-36-wide", R"("kind_no": 10, "name": ")" + Repeat("機", 36) + "\"", "name",
+         Repeat("機", 36)},
+        {"name-72-half-width", R"("kind_no": 10, "name": ")" + Repeat("ｶ", 72) + "\"", "name",
+         Repeat("ｶ", 72)},
+        {"name-mixed-kana", R"("kind_no": 10, "name": "ﾄﾗｸﾀｰ トラクター ①")", "name",
          std::string("ﾄﾗｸﾀｰ トラクター ①")},
     };
     for (const Case& c : cases) {
@@ -262,7 +271,8 @@ TEST_F(KavjetTest, EdgeValuesAreAccepted) {
 TEST_F(KavjetTest, DataSetTextLimitsAndShortKindList) {
     const std::string json = R"({"data_id": ")" + Repeat("K", 40) + R"(", "company_name": ")" +
                              Repeat("農", 84) + R"(", "member_code": ")" + Repeat("9", 20) +
-                             R"(", "kind_names": ["建物", ")" + Repeat("ｹ", 18) + R"("]})";
+                             R"(", "kind_names": ["建物", ")" + Repeat("ｹ", 18) +
+                             R"("], "period_from": 20230401, "period_to": 20240331})";
     const kavjet::ParseResult parsed = kavjet::ParseDataSetJson(json, "limits.json");
     ASSERT_TRUE(parsed.ok()) << testing::PrintToString(parsed.errors);
     const DataSetRow& row = parsed.file->data_set;
@@ -273,10 +283,13 @@ TEST_F(KavjetTest, DataSetTextLimitsAndShortKindList) {
 }
 
 TEST_F(KavjetTest, ExistingDataSetNeedsReplace) {
-    const std::string first = dir_.Write("first.json", WithAssets(R"({"name": "a"})"));
-    const std::string second = dir_.Write(
-        "second.json",
-        R"({"data_id": "K1", "company_name": "新社名", "assets": [{"name": "b"}, {"name": "c"}]})");
+    const std::string first =
+        dir_.Write("first.json", WithAssets(R"({"name": "a", "kind_no": 10})"));
+    const std::string second =
+        dir_.Write("second.json", R"({"data_id": "K1", "company_name": "新社名", )"
+                                  R"("period_from": 20230401, "period_to": 20240331, )"
+                                  R"("assets": [{"name": "b", "kind_no": 10}, )"
+                                  R"({"name": "c", "kind_no": 10}]})");
     ASSERT_EQ(Kavjet({"import", db_path_, first}).status, kavjet::kExitOk);
 
     const CommandResult refused = Kavjet({"import", db_path_, second});
@@ -296,15 +309,17 @@ TEST_F(KavjetTest, ExistingDataSetNeedsReplace) {
 }
 
 // Values at the ends of every type, awkward reals and texts survive import, export and
-// import again unchanged.
+// import again unchanged (on records of no schedule, which the ledger rules do not judge), and
+// so do the earlier periods.
 TEST_F(KavjetTest, ExportThenImportKeepsEveryValue) {
     DataSetFile file;
     DataSetRow& row = file.data_set;
     row.data_id = "K\"1\\";
     row.company_name = "株式会社ﾐﾄﾞﾘ農園 \"本店\"";
     row.business_form = -32768;
-    row.period_from = 20230401;
+    row.period_from = 99990101;
     row.period_to = 99991231;
+    row.earlier_periods = {{99970101, 99971231}, {99980101, 99981231}};
     row.rounding_code = 32767;
     for (std::size_t i = 0; i < row.kind_names.size(); ++i) {
         row.kind_names[i] = "種類" + std::to_string(i);
@@ -319,6 +334,7 @@ TEST_F(KavjetTest, ExportThenImportKeepsEveryValue) {
         asset.at("cost") = reals[i];
         asset.at("opening_book_value") = -reals[i];
         asset.at("kind_no") = std::int64_t{i % 2 ? 127 : -128};
+        asset.at("method") = std::int64_t{i % 2 ? 127 : -128};
         asset.at("life_years") = std::int64_t{i % 2 ? 32767 : -32768};
         asset.at("limit_amount") = std::int64_t{i % 2 ? 2147483647 : -2147483648LL};
         asset.at("acquire_date") = std::int64_t{20240229};
@@ -490,7 +506,8 @@ TEST_F(KavjetProgramTest, CreateImportListExportRemove) {
     EXPECT_FALSE(WordIs("b.db", configured));
     EXPECT_THAT(r.out + r.err, testing::Not(HasSubstr("HIBARI7")));
 
-    dir_.Write("k1.json", WithAssets(R"({"name": "トラクター", "rate": 0.286}, {"name": "倉庫"})"));
+    dir_.Write("k1.json", WithAssets(R"({"name": "トラクター", "kind_no": 10, "rate": 0.286}, )"
+                                     R"({"name": "倉庫", "kind_no": 10})"));
     dir_.Write("bad.json", WithAssets(R"({"life_years": 40000})"));
     dir_.Write("k2.json",
                R"({"data_id": "K2", "company_name": "青空商店", "business_form": 2,
@@ -506,7 +523,7 @@ TEST_F(KavjetProgramTest, CreateImportListExportRemove) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "data_id\tcompany\tform\tperiod\tassets\n"
-              "K1\tみどり農園\t0\t0-0\t2\n"
+              "K1\tみどり農園\t0\t20230401-20240331\t2\n"
               "K2\t青空商店\t2\t20240101-20241231\t0\n");
 
     r = Run("export a.db K1");
@@ -548,7 +565,8 @@ TEST_F(KavjetProgramTest, TextThatShiftJisWouldChangeIsRefused) {
     ASSERT_EQ(Run("create a.db").status, 0);
     dir_.Write("yen.json", R"({"data_id": "K1", "company_name": "¥100ショップ"})");
     dir_.Write("overline.json", WithAssets(R"({"name": "棚‾A"})"));
-    dir_.Write("full.json", R"({"data_id": "K3", "company_name": "￥100ショップ"})");
+    dir_.Write("full.json", R"({"data_id": "K3", "company_name": "￥100ショップ", )"
+                            R"("period_from": 20240101, "period_to": 20241231})");
     const CommandResult r = Run("import a.db yen.json overline.json full.json");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "imported K3 (￥100ショップ): 0 assets\n");

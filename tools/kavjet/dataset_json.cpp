@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aggregate/ledger_rules.h"
+#include "hostlib/ymd.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 
@@ -44,9 +45,11 @@ constexpr DataSetKey kRoundingCode{"rounding_code", FieldType::Int16, 2};
 constexpr DataSetKey kKindName{"kind_names", FieldType::Text, kKindNameWidth};
 constexpr DataSetKey kMemberCode{"member_code", FieldType::Text, sizeof(S_ENV::member_code)};
 constexpr std::string_view kAssetsKey = "assets";
-constexpr std::string_view kFileKeys[] = {kDataId.name,     kCompanyName.name, kBusinessForm.name,
-                                          kPeriodFrom.name, kPeriodTo.name,    kRoundingCode.name,
-                                          kKindName.name,   kMemberCode.name,  kAssetsKey};
+// Optional: the fiscal periods before the current one, [first day, last day] each.
+constexpr std::string_view kEarlierPeriodsKey = "earlier_periods";
+constexpr std::string_view kFileKeys[] = {
+    kDataId.name,       kCompanyName.name,  kBusinessForm.name, kPeriodFrom.name, kPeriodTo.name,
+    kEarlierPeriodsKey, kRoundingCode.name, kKindName.name,     kMemberCode.name, kAssetsKey};
 
 AssetField FieldOf(const DataSetKey& key) {
     return AssetField{key.name, hostlib::RecordKind::Genka, key.type, 0, key.width};
@@ -201,6 +204,7 @@ public:
     }
 
     bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
     std::vector<std::string> Take() {
         if (count_ > lines_.size()) {
             lines_.push_back(source_ + ": " + std::to_string(count_ - lines_.size()) +
@@ -283,6 +287,16 @@ public:
     }
 
     json& root() { return root_; }
+    // A value of the file's object read so far, while the parser is inside it (null when the
+    // key has not come yet or is being read).
+    const json* TopLevel(std::string_view key) const {
+        if (stack_.empty() || !stack_[0].value.is_object()) {
+            return nullptr;
+        }
+        const auto& object = stack_[0].value.get_ref<const json::object_t&>();
+        const auto it = object.find(std::string(key));
+        return it == object.end() || it->second.is_null() ? nullptr : &it->second;
+    }
     const std::vector<KeyPlace>& duplicates() const { return duplicates_; }
     // Set when the parse failed: the byte, nlohmann's error id and its text.
     std::optional<std::size_t> error_position() const { return error_position_; }
@@ -515,6 +529,63 @@ void ReadKindNames(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     }
 }
 
+// An entry of "earlier_periods" as a message shows it: a short array of numbers written out
+// ([20240401, 20250331]), anything else as ShowValue shows it.
+std::string ShowPair(const json& pair) {
+    if (!pair.is_array() || pair.size() > 2 ||
+        !std::all_of(pair.begin(), pair.end(), [](const json& v) { return v.is_number(); })) {
+        return ShowValue(pair);
+    }
+    std::string text = "[";
+    for (std::size_t i = 0; i < pair.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + ShowValue(pair[i]);
+    }
+    return text + "]";
+}
+
+// "earlier_periods": an array of at most kEarlierPeriods [first day, last day] pairs of
+// calendar dates. Whether they follow each other is judged with the records
+// (CheckRecordsCanBeTrue).
+void ReadEarlierPeriods(const json& root, Faults* faults, hostlib::DataSetRow* row) {
+    const auto it = root.find(kEarlierPeriodsKey);
+    if (it == root.end()) {
+        return;
+    }
+    const std::string key = Quoted(kEarlierPeriodsKey);
+    if (!it->is_array()) {
+        faults->AddValue(Place{}, key, *it, "is not an array");
+        return;
+    }
+    if (it->size() > static_cast<std::size_t>(kEarlierPeriods)) {
+        faults->Add(Place{}, key,
+                    "has " + std::to_string(it->size()) + " entries, at most " +
+                        std::to_string(kEarlierPeriods) + " are allowed");
+        return;
+    }
+    const AssetField day{kEarlierPeriodsKey, hostlib::RecordKind::Genka, FieldType::Date, 0, 4};
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const json& pair = (*it)[i];
+        const std::string shown = key + "[" + std::to_string(i) + "]";
+        if (!pair.is_array() || pair.size() != 2) {
+            faults->Add(Place{}, shown, ShowPair(pair) + " is not a pair [first day, last day]");
+            continue;
+        }
+        hostlib::PeriodDays period;
+        FieldValue first, last;
+        if (!ReadValue(pair[0], day, Place{}, shown, faults, &first) ||
+            !ReadValue(pair[1], day, Place{}, shown, faults, &last)) {
+            continue;
+        }
+        period.first_day = std::get<std::int64_t>(first);
+        period.last_day = std::get<std::int64_t>(last);
+        if (period.first_day == 0 || period.last_day == 0) {
+            faults->Add(Place{}, shown, ShowPair(pair) + " needs two calendar dates yyyymmdd");
+            continue;
+        }
+        row->earlier_periods.push_back(period);
+    }
+}
+
 void ReadDataSet(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     for (const auto& [key, value] : root.items()) {
         bool known = false;
@@ -539,6 +610,7 @@ void ReadDataSet(const json& root, Faults* faults, hostlib::DataSetRow* row) {
     ReadDataSetKey(root, kRoundingCode, faults, &row->rounding_code);
     ReadKindNames(root, faults, row);
     ReadDataSetKey(root, kMemberCode, faults, &row->member_code);
+    ReadEarlierPeriods(root, faults, row);
 }
 
 // The asset field's name as messages show it, made once (it is wanted for every value read).
@@ -569,19 +641,9 @@ void ReadAsset(const AssetObject& asset, const Place& place, Faults* faults,
 
 // --- Records that cannot be true ------------------------------------------------------------
 
-// An integer or real field of a row whose values passed the field checks.
-std::int64_t IntegerOf(const hostlib::AssetRow& row, std::string_view key) {
-    const auto* n = std::get_if<std::int64_t>(&row.at(key));
-    return n == nullptr ? 0 : *n;
-}
-double RealOf(const hostlib::AssetRow& row, std::string_view key) {
-    const auto* d = std::get_if<double>(&row.at(key));
-    return d == nullptr ? 0.0 : *d;
-}
-
 // The reason a disposal record cannot be true, as the message shows it after the key.
-std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::DisposalFacts& facts,
-                           const hostlib::DataSetRow& set) {
+std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::RecordFacts& facts,
+                           std::int32_t period_from, std::int32_t period_to) {
     const std::string date = std::to_string(facts.disposal_date);
     switch (fault) {
         case aggregate::DisposalFault::kNoDate:
@@ -589,12 +651,12 @@ std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::Disp
         case aggregate::DisposalFault::kNotADate:
             return date + " is no calendar date";
         case aggregate::DisposalFault::kAfterPeriodEnd:
-            return date + " is after the period's last day " + std::to_string(set.period_to);
+            return date + " is after the period's last day " + std::to_string(period_to);
         case aggregate::DisposalFault::kBeforeAcquisition:
             return date + " is before the asset's acquire_date " +
                    std::to_string(facts.acquire_date);
         case aggregate::DisposalFault::kStillOnTheBooks:
-            return date + " is before the period's first day " + std::to_string(set.period_from) +
+            return date + " is before the period's first day " + std::to_string(period_from) +
                    ", yet the asset has an opening_book_value of " +
                    FormatDouble(facts.opening_book_value);
         case aggregate::DisposalFault::kNone:
@@ -603,52 +665,220 @@ std::string DisposalReason(aggregate::DisposalFault fault, const aggregate::Disp
     return {};
 }
 
-// What the disposal rule needs of an asset that left the books; the period it is judged
-// against may come after the assets in the file, so these wait for the end of it. Assets
-// still on the books pass the rule whatever the period.
-struct LeftAsset {
-    std::size_t index;
-    std::string name;  // as messages show it
-    aggregate::DisposalFacts facts;
-};
-
-// The record of the asset when it left the books, else nullopt.
-std::optional<LeftAsset> DisposalRecord(std::size_t index, const hostlib::AssetRow& row) {
-    aggregate::DisposalFacts facts;
-    facts.status = static_cast<std::int8_t>(IntegerOf(row, "status"));
-    if (!aggregate::LeftTheBooks(facts.status)) {
-        return std::nullopt;
+// The reason the record's value cannot be true (aggregate::CheckRecord), after the key.
+std::string RecordReason(const aggregate::RecordVerdict& verdict,
+                         const aggregate::RecordFacts& facts, std::int32_t period_from,
+                         std::int32_t period_to) {
+    switch (verdict.fault) {
+        case aggregate::RecordFault::kNoAcquireDate:
+            return "0: an asset of a schedule needs the day it was acquired";
+        case aggregate::RecordFault::kBeforeTheEras:
+            return std::to_string(facts.acquire_date) + " is before " +
+                   std::to_string(hostlib::kFirstEraDay) +
+                   ", the first day of the era calendar the schedules print";
+        case aggregate::RecordFault::kNegativeCost:
+            return FormatDouble(facts.cost) + " is below 0";
+        case aggregate::RecordFault::kNegativeOpeningBook:
+            return FormatDouble(facts.opening_book_value) + " is below 0";
+        case aggregate::RecordFault::kBookValueNotYetAcquired:
+            return FormatDouble(facts.opening_book_value) + " on an asset acquired on " +
+                   std::to_string(facts.acquire_date) + ", after the period's last day " +
+                   std::to_string(period_to) + ": it was not on the books when the period began";
+        case aggregate::RecordFault::kNegativeMonthsUsed:
+            return std::to_string(facts.months_used) + " is below 0";
+        case aggregate::RecordFault::kMonthsUsedAboveHeld: {
+            const std::int32_t first =
+                aggregate::InsidePeriod(facts.acquire_date, period_from, period_to)
+                    ? facts.acquire_date
+                    : period_from;
+            const std::int32_t last =
+                aggregate::LeftTheBooks(facts.status) ? facts.disposal_date : period_to;
+            return std::to_string(facts.months_used) + " is more than the " +
+                   std::to_string(verdict.months_held) + " months from " + std::to_string(first) +
+                   " to " + std::to_string(last) + " that the asset was held in the period";
+        }
+        case aggregate::RecordFault::kLifeOutOfRange:
+            return std::to_string(facts.life_years) +
+                   " is outside the useful lives of 1 to 100 years";
+        case aggregate::RecordFault::kResidualPctOutOfRange:
+            return std::to_string(facts.residual_pct) + " is outside 0 to 100 percent";
+        case aggregate::RecordFault::kLimitPctOutOfRange:
+            return std::to_string(facts.limit_pct) + " is outside 0 to 100 percent";
+        case aggregate::RecordFault::kDisposal:
+            return DisposalReason(verdict.disposal, facts, period_from, period_to);
+        case aggregate::RecordFault::kNone:
+            break;
     }
-    facts.kind_no = static_cast<std::int8_t>(IntegerOf(row, "kind_no"));
-    facts.method = static_cast<std::int8_t>(IntegerOf(row, "method"));
-    facts.lump_sum = static_cast<std::int8_t>(IntegerOf(row, "lump_sum"));
-    facts.months_used = static_cast<std::int8_t>(IntegerOf(row, "months_used"));
-    facts.acquire_date = static_cast<std::int32_t>(IntegerOf(row, "acquire_date"));
-    facts.disposal_date = static_cast<std::int32_t>(IntegerOf(row, "disposal_date"));
-    facts.opening_book_value = RealOf(row, "opening_book_value");
-    const auto* name = std::get_if<std::string>(&row.at("name"));
-    return LeftAsset{index, name == nullptr ? std::string() : Printable(*name), facts};
+    return {};
 }
 
-// What the component would refuse although every field holds a value it can: a period that
-// ends before it begins, and records that left the books on a day that cannot be true for
-// the period (aggregate::CheckDisposal), so that import and run judge a ledger alike.
-void CheckRecordsCanBeTrue(const hostlib::DataSetRow& set, const std::vector<LeftAsset>& left,
+// An asset as the ledger rules judge it, with its place for a message.
+struct JudgedAsset {
+    std::size_t index;
+    std::string name;  // as messages show it
+    aggregate::RecordFacts facts;
+};
+
+// The asset as the rules see it: the values its records will hold (the row has passed the
+// field checks, so each fits its field).
+JudgedAsset JudgedAssetOf(std::size_t index, const hostlib::AssetRow& row) {
+    // The fields' places in a row, found once.
+    static const auto place = [](std::string_view key) {
+        return static_cast<std::size_t>(hostlib::FindAssetField(key) -
+                                        hostlib::AssetFields().data());
+    };
+    static const std::size_t kKind = place("kind_no"), kStatus = place("status"),
+                             kMethod = place("method"), kLumpSum = place("lump_sum"),
+                             kMonths = place("months_used"), kAcquired = place("acquire_date"),
+                             kLeft = place("disposal_date"), kCost = place("cost"),
+                             kBook = place("opening_book_value"), kLife = place("life_years"),
+                             kResidual = place("residual_pct"), kLimit = place("limit_pct"),
+                             kNewMethod = place("new_method_flag"),
+                             kOldState = place("old_method_state"), kName = place("name");
+    const auto integer = [&row](std::size_t field) {
+        const auto* n = std::get_if<std::int64_t>(&row.values[field]);
+        return n == nullptr ? std::int64_t{0} : *n;
+    };
+    const auto real = [&row](std::size_t field) {
+        if (const auto* n = std::get_if<std::int64_t>(&row.values[field])) {
+            return static_cast<double>(*n);
+        }
+        const auto* d = std::get_if<double>(&row.values[field]);
+        return d == nullptr ? 0.0 : *d;
+    };
+    aggregate::RecordFacts facts;
+    facts.kind_no = static_cast<std::int8_t>(integer(kKind));
+    facts.status = static_cast<std::int8_t>(integer(kStatus));
+    facts.method = static_cast<std::int8_t>(integer(kMethod));
+    facts.lump_sum = static_cast<std::int8_t>(integer(kLumpSum));
+    facts.months_used = static_cast<std::int8_t>(integer(kMonths));
+    facts.acquire_date = static_cast<std::int32_t>(integer(kAcquired));
+    facts.disposal_date = static_cast<std::int32_t>(integer(kLeft));
+    facts.cost = real(kCost);
+    facts.opening_book_value = real(kBook);
+    facts.life_years = static_cast<std::int16_t>(integer(kLife));
+    facts.residual_pct = static_cast<std::int8_t>(integer(kResidual));
+    facts.limit_pct = static_cast<std::int8_t>(integer(kLimit));
+    facts.new_method_flag = static_cast<std::int8_t>(integer(kNewMethod));
+    facts.old_method_state = static_cast<std::int8_t>(integer(kOldState));
+    const auto* name = std::get_if<std::string>(&row.values[kName]);
+    return JudgedAsset{index, name == nullptr ? std::string() : platform::ShownText(*name), facts};
+}
+
+// The period the file gave before the assets, when it can be true; nullopt otherwise (the
+// assets are then judged at the end).
+std::optional<aggregate::PeriodSpan> PeriodReadSoFar(const DocumentBuilder& reading) {
+    const json* from = reading.TopLevel(kPeriodFrom.name);
+    const json* to = reading.TopLevel(kPeriodTo.name);
+    if (from == nullptr || to == nullptr || !from->is_number_integer() ||
+        !to->is_number_integer()) {
+        return std::nullopt;
+    }
+    const std::int64_t first = from->get<std::int64_t>();
+    const std::int64_t last = to->get<std::int64_t>();
+    if (!hostlib::IsCalendarDate(first) || !hostlib::IsCalendarDate(last) ||
+        aggregate::CheckPeriod(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)) !=
+            aggregate::PeriodFault::kNone) {
+        return std::nullopt;
+    }
+    return aggregate::PeriodSpan{static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
+}
+
+// Adds the fault of the asset, if it has one, judged against the period (one CheckPeriod has
+// passed).
+void JudgeAsset(const JudgedAsset& asset, std::int32_t period_from, std::int32_t period_to,
+                Faults* faults) {
+    const aggregate::RecordVerdict verdict =
+        aggregate::CheckRecord(asset.facts, period_from, period_to);
+    if (verdict.fault != aggregate::RecordFault::kNone) {
+        faults->Add(Place{asset.index, asset.name}, Quoted(aggregate::FaultField(verdict.fault)),
+                    RecordReason(verdict, asset.facts, period_from, period_to));
+    }
+}
+
+// The fault of a period that cannot be true, or false when it can be.
+bool PeriodFault(std::int32_t from, std::int32_t to, Faults* faults) {
+    switch (aggregate::CheckPeriod(from, to)) {
+        case aggregate::PeriodFault::kNone:
+            return false;
+        case aggregate::PeriodFault::kNoPeriod:
+            faults->Add(Place{}, Quoted(from == 0 ? kPeriodFrom.name : kPeriodTo.name),
+                        "0: a data set needs the first and the last day of its fiscal period");
+            break;
+        case aggregate::PeriodFault::kEndsBeforeItBegins:
+            faults->Add(Place{}, Quoted(kPeriodTo.name),
+                        std::to_string(to) + " is before \"period_from\" " + std::to_string(from) +
+                            "; a period cannot end before it begins");
+            break;
+        case aggregate::PeriodFault::kLongerThanAYear:
+            faults->Add(Place{}, Quoted(kPeriodTo.name),
+                        std::to_string(to) + " makes the period from " + std::to_string(from) +
+                            " " + std::to_string(aggregate::PeriodMonths(from, to)) +
+                            " months long; a fiscal period is at most " +
+                            std::to_string(aggregate::kMaxPeriodMonths));
+            break;
+    }
+    return true;
+}
+
+// The fault of earlier periods that cannot be true (aggregate::CheckEarlierPeriods).
+void EarlierPeriodsFault(const hostlib::DataSetRow& set, Faults* faults) {
+    std::vector<aggregate::PeriodSpan> spans;
+    for (const hostlib::PeriodDays& period : set.earlier_periods) {
+        spans.push_back({static_cast<std::int32_t>(period.first_day),
+                         static_cast<std::int32_t>(period.last_day)});
+    }
+    const aggregate::EarlierPeriodsVerdict verdict =
+        aggregate::CheckEarlierPeriods(spans, static_cast<std::int32_t>(set.period_from));
+    if (verdict.fault == aggregate::EarlierPeriodsFault::kNone || verdict.index >= spans.size()) {
+        return;
+    }
+    const aggregate::PeriodSpan& span = spans[verdict.index];
+    const std::string shown =
+        "[" + std::to_string(span.first_day) + ", " + std::to_string(span.last_day) + "]";
+    std::string reason;
+    switch (verdict.fault) {
+        case aggregate::EarlierPeriodsFault::kNone:
+        case aggregate::EarlierPeriodsFault::kTooMany:  // refused when read
+        case aggregate::EarlierPeriodsFault::kNotADate:
+            reason = shown + " holds a day that is no calendar date";
+            break;
+        case aggregate::EarlierPeriodsFault::kEndsBeforeItBegins:
+            reason = shown + " ends before it begins";
+            break;
+        case aggregate::EarlierPeriodsFault::kLongerThanAYear:
+            reason = shown + " is " +
+                     std::to_string(aggregate::PeriodMonths(span.first_day, span.last_day)) +
+                     " months long; a fiscal period is at most " +
+                     std::to_string(aggregate::kMaxPeriodMonths);
+            break;
+        case aggregate::EarlierPeriodsFault::kNotConsecutive:
+            reason = shown + " does not begin the day after the period before it ends (" +
+                     std::to_string(spans[verdict.index - 1].last_day) +
+                     "); the periods follow each other, oldest first";
+            break;
+        case aggregate::EarlierPeriodsFault::kNotBeforeTheCurrent:
+            reason = shown + " does not end the day before \"period_from\" " +
+                     std::to_string(set.period_from);
+            break;
+    }
+    faults->Add(Place{}, Quoted(kEarlierPeriodsKey) + "[" + std::to_string(verdict.index) + "]",
+                reason);
+}
+
+// What the component would refuse although every field holds a value it can: a period or
+// earlier periods that cannot be true, and the records judged at the end (those read before
+// the period was known), so that import and run judge a ledger alike.
+void CheckRecordsCanBeTrue(const hostlib::DataSetRow& set, const std::vector<JudgedAsset>& pending,
                            Faults* faults) {
     const auto from = static_cast<std::int32_t>(set.period_from);
     const auto to = static_cast<std::int32_t>(set.period_to);
-    if (aggregate::PeriodEndsBeforeItBegins(from, to)) {
-        faults->Add(Place{}, Quoted(kPeriodTo.name),
-                    std::to_string(to) + " is before \"period_from\" " + std::to_string(from) +
-                        "; a period cannot end before it begins");
-        return;  // every disposal would be judged against a period that is none
+    if (PeriodFault(from, to, faults)) {
+        return;  // every record would be judged against a period that is none
     }
-    for (const LeftAsset& asset : left) {
-        const aggregate::DisposalFault fault = aggregate::CheckDisposal(asset.facts, from, to);
-        if (fault != aggregate::DisposalFault::kNone) {
-            faults->Add(Place{asset.index, asset.name}, Quoted("disposal_date"),
-                        DisposalReason(fault, asset.facts, set));
-        }
+    EarlierPeriodsFault(set, faults);
+    for (const JudgedAsset& asset : pending) {
+        JudgeAsset(asset, from, to, faults);
     }
 }
 
@@ -764,7 +994,9 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
     Faults faults(source);
     Faults asset_faults(source);
     DataSetFile file;
-    std::vector<LeftAsset> left;
+    Faults record_faults(source);
+    // Assets read before the period was known: judged against it at the end.
+    std::vector<JudgedAsset> pending;
     bool stopped = false;
     std::size_t duplicates_seen = 0;
     std::vector<std::pair<Place, std::string>> duplicates;
@@ -792,12 +1024,22 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
             return true;
         }
         hostlib::AssetRow row;
+        const std::size_t faults_before = asset_faults.count();
         ReadAsset(*asset, AssetPlace(index, *asset), &asset_faults, &row);
-        if (auto record = DisposalRecord(index, row)) {
-            left.push_back(std::move(*record));
+        if (asset_faults.count() == faults_before) {
+            // Judged at once when the period came before the assets (as kavjet export writes
+            // it), else kept for the end: a file in the export's order costs one asset.
+            JudgedAsset judged = JudgedAssetOf(index, row);
+            if (const auto period = PeriodReadSoFar(*reading)) {
+                JudgeAsset(judged, period->first_day, period->last_day, &record_faults);
+            } else if (aggregate::ScheduleOf(judged.facts.kind_no, judged.facts.method,
+                                             judged.facts.lump_sum, judged.facts.months_used) !=
+                       aggregate::Schedule::kNone) {
+                pending.push_back(std::move(judged));  // a record of no schedule is not judged
+            }
         }
         // Once the file has a fault nothing of it is kept: the assets are only checked.
-        if (asset_faults.empty() && duplicates.empty() && !on_asset(row)) {
+        if (asset_faults.empty() && record_faults.empty() && duplicates.empty() && !on_asset(row)) {
             stopped = true;
             return false;
         }
@@ -860,7 +1102,16 @@ ParseResult ParseDataSet(const Parse& parse, std::string_view source, const Asse
         }
     }
     if (faults.empty()) {
-        CheckRecordsCanBeTrue(file.data_set, left, &faults);
+        Faults period_faults(source);
+        CheckRecordsCanBeTrue(file.data_set, pending, &period_faults);
+        // Records judged while the file was read were judged against the period it gives, so
+        // their faults stand unless that period itself cannot be true.
+        if (aggregate::CheckPeriod(static_cast<std::int32_t>(file.data_set.period_from),
+                                   static_cast<std::int32_t>(file.data_set.period_to)) ==
+            aggregate::PeriodFault::kNone) {
+            faults.Merge(std::move(record_faults));
+        }
+        faults.Merge(std::move(period_faults));
     }
     if (!faults.empty()) {
         return {std::nullopt, faults.Take()};
@@ -995,6 +1246,17 @@ std::string DataSetJsonStream::Begin(const hostlib::DataSetRow& row) {
         w.Key(kTop, name);
         w.Raw(std::to_string(value));
         w.Raw(",\n");
+        // Written only when the data set gives them, so that a data set without keeps its text.
+        if (name == kPeriodTo.name && !row.earlier_periods.empty()) {
+            w.Key(kTop, kEarlierPeriodsKey);
+            w.Raw("[");
+            for (std::size_t i = 0; i < row.earlier_periods.size(); ++i) {
+                w.Raw(i == 0 ? "[" : ", [");
+                w.Raw(std::to_string(row.earlier_periods[i].first_day) + ", " +
+                      std::to_string(row.earlier_periods[i].last_day) + "]");
+            }
+            w.Raw("],\n");
+        }
     }
     w.Key(kTop, kKindName.name);
     w.Raw("[");
