@@ -63,6 +63,11 @@ constexpr const char* kProductName = "ヨルミナ１２";
 constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
 constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+constexpr const char* kMsgNoSystemFile = "システムファイルが存在しません。\n";
+constexpr const char* kMsgDatabaseFromEnvironment = "（環境変数 KAVHJN_DB の指定です）";
+constexpr const char* kMsgDatabaseFromConfiguration =
+    "（kavhjn_g.ini の [Database] Path の指定です。別のデータベースは環境変数 KAVHJN_DB でも"
+    "指定できます）";
 // A writer stopped in the middle of a change: the data are intact, and the tool's first open
 // rolls the change back; the program itself only reads.
 constexpr const char* kMsgInterrupted =
@@ -74,6 +79,15 @@ constexpr const char* kMsgIndividual =
 constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
+
+// The message for a management database that is not there: the original text first, then
+// where the program looked and where that path came from.
+std::string NoDatabaseMessage(const std::string& db_path) {
+    const bool from_environment = platform::GetEnvNonEmpty("KAVHJN_DB").has_value();
+    return std::string(kMsgNoSystemFile) +
+           "会計データベース: " + platform::ShownText(platform::NativeToUtf8(db_path), 200) + "\n" +
+           (from_environment ? kMsgDatabaseFromEnvironment : kMsgDatabaseFromConfiguration);
+}
 
 // A database path given in KAVHJN_DB relative to the directory the program was started in
 // keeps naming that file after the program moves to its own folder.
@@ -216,7 +230,7 @@ int CKavHjn_G_App::RunStartSequence() {
         return Stop(kResultFailed);
     }
     if (g_jet_access->CheckFile(db_path) != 0) {
-        Message("システムファイルが存在しません。\n");
+        Message(NoDatabaseMessage(db_path));
         return Stop(kResultFailed);
     }
     if (const short init = g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr); init != 0) {

@@ -169,6 +169,11 @@ DbStatus SqlFailure(sqlite3* db, const char* what) {
     return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// SQLite takes file names in UTF-8 on every system; ours are native (CP932 on Windows).
+int OpenSqlite(const std::string& path, sqlite3** db, int flags) {
+    return sqlite3_open_v2(platform::NativeToUtf8(path).c_str(), db, flags, nullptr);
+}
+
 // Whether SQLite's companion files of a write-ahead log are beside the database.
 bool WalFilesThere(const std::string& path) {
     return platform::FileExists(path + "-wal") || platform::FileExists(path + "-shm");
@@ -184,8 +189,7 @@ void TidyWalFiles(const std::string& path) {
         return;
     }
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK &&
+    if (OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) == SQLITE_OK &&
         !sqlite3_db_readonly(raw, "main")) {
         sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr);
     }
@@ -370,8 +374,7 @@ DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
     }
     sqlite3* raw = nullptr;
     std::unique_ptr<AccountingDb> db;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     db.reset(new AccountingDb(raw));
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main")) {
         return DbStatus::Fail(kJetInterrupted,
@@ -402,7 +405,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int rc = OpenSqlite(path, &raw, flags);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
@@ -449,8 +452,7 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
     }
     sqlite3* raw = nullptr;
     const int rc =
-        sqlite3_open_v2(path.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");

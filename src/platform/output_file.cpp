@@ -38,13 +38,23 @@ FileError KindOf(int error) {
             return FileError::NotFound;
         case EISDIR:
             return FileError::NotAFile;
+        case EILSEQ:
+        case EINVAL:
+            return FileError::InvalidName;
+        case ETXTBSY:
+        case EBUSY:
+            return FileError::InUse;
+        case ENOMEDIUM:
+            return FileError::NotReady;
+        case EIO:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
 FileResult SystemError(const std::string& what, const std::string& path, int error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return FileResult::Error(KindOf(error), Reason(what, path, error), error);
 }
 
 // Whether fd is still the file at path (no other run has removed or replaced it).

@@ -3,6 +3,7 @@
 #include "kavjet/commands.h"
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace kavjet {
 
@@ -13,8 +14,9 @@ int RunCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
     }
     const kavschema::InterchangeSchema schema;
     int status = kExitOk;
-    for (const std::string& file : files) {
-        const auto bytes = platform::ReadFile(file);
+    for (const std::string& path : files) {
+        const std::string file = platform::NativeToUtf8(path);  // as the messages show it
+        const auto bytes = platform::ReadFile(path);
         if (!bytes) {
             err << "kavjet: " << file << ": cannot be read\n";
             status = kExitFailed;

@@ -6,7 +6,9 @@
 
 #include "kav_version.h"
 #include "kavreport/report.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
     if (kav::PrintVersionIfAsked(argc, argv, "kavreport")) {
         return 0;
     }
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const platform::ConsoleOutput console;
+    const std::vector<std::string> args = platform::CommandArguments(argc, argv);
     std::string input;
     std::string output;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -31,7 +34,9 @@ int main(int argc, char** argv) {
         } else if (input.empty() && !args[i].starts_with("-")) {
             input = args[i];
         } else {
-            std::cerr << "kavreport: unexpected argument " << args[i] << "\n" << kUsage;
+            std::cerr << "kavreport: unexpected argument " << platform::NativeToUtf8(args[i])
+                      << "\n"
+                      << kUsage;
             return 2;
         }
     }
@@ -42,12 +47,13 @@ int main(int argc, char** argv) {
     if (output == "-") {
         const auto bytes = platform::ReadFile(input);
         if (!bytes) {
-            std::cerr << "kavreport: " << input << ": cannot be read\n";
+            std::cerr << "kavreport: " << platform::NativeToUtf8(input) << ": cannot be read\n";
             return 1;
         }
         const kavreport::Report report = kavreport::MakeReport(*bytes);
         if (!report.ok) {
-            std::cerr << "kavreport: " << input << ": " << report.error << "\n";
+            std::cerr << "kavreport: " << platform::NativeToUtf8(input) << ": " << report.error
+                      << "\n";
             return 1;
         }
         std::cout << report.html;
@@ -61,6 +67,6 @@ int main(int argc, char** argv) {
         std::cerr << "kavreport: " << written.description << "\n";
         return 1;
     }
-    std::cout << output << "\n";
+    std::cout << platform::NativeToUtf8(output) << "\n";
     return 0;
 }
