@@ -25,6 +25,7 @@ constexpr const char* kMsgGenkaHo = "固定資産補助情報の読み込みに�
 
 constexpr const char* kProgressCaption = "集計中";
 constexpr const char* kProgressMessage = "集計中です。お待ちください....";
+constexpr const char* kCountingMessage = "対象の資産を数えています。お待ちください....";
 
 using aggregate::kKindNeverListed;
 using aggregate::Schedule;
@@ -174,9 +175,8 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
-    if (CountGenka() == 0) {
-        return 0;
-    }
+    // The progress window comes before the count: counting a large ledger takes a while, and
+    // the window shows it as a phase of its own instead of nothing at all.
     if (!scale_dlg) {
         const platform::CWnd parent_window(parent_wnd);
         scale_dlg.reset(new (std::nothrow) hostlib::CScaleDlg(&parent_window));
@@ -189,22 +189,25 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     scale_dlg->Init(2, 1);
     scale_dlg->Create();
     scale_dlg->SetWindowText(kProgressCaption);
-    scale_dlg->DispMessage(kProgressMessage);
+    scale_dlg->DispMessage(kCountingMessage);
     scale_dlg->SetForegroundWindow();
-    for (short percent : {10, 20, 30}) {
-        scale_dlg->DispScale(percent);
-    }
 
     int result = 0;
     try {
-        if (ScanGenka() != 0) {
-            for (short percent : {40, 50, 60}) {
+        if (CountGenka() != 0) {
+            scale_dlg->DispMessage(kProgressMessage);
+            for (short percent : {10, 20, 30}) {
                 scale_dlg->DispScale(percent);
             }
-            result = WriteOutput(*writer);
-            if (result == 1) {
-                for (short percent : {70, 80, 90, 100}) {
+            if (ScanGenka() != 0) {
+                for (short percent : {40, 50, 60}) {
                     scale_dlg->DispScale(percent);
+                }
+                result = WriteOutput(*writer);
+                if (result == 1) {
+                    for (short percent : {70, 80, 90, 100}) {
+                        scale_dlg->DispScale(percent);
+                    }
                 }
             }
         }

@@ -51,7 +51,8 @@ public:
     // Reads the control records and prepares the run: the period, the six lump-sum windows,
     // the rounding code, the kind table. 1 = ready, 0 = failed (message shown).
     int SetCondition(const std::string& out_path, short function_no);
-    // Counts, scans and writes. 1 = the output file has been written; 0 otherwise.
+    // Counts, scans and writes, with the progress window shown from before the count (the
+    // count a phase of its own) to the end. 1 = the output file has been written; 0 otherwise.
     int Execute(platform::Hwnd parent);
     // Whether the last Execute failed because the output file could not be written (the
     // writer's message shown), rather than stopping for another reason.

@@ -65,6 +65,11 @@ constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出�
 // The note of a run whose schedule report ([Output] Report=1) could not be made.
 constexpr const char* kMsgNoReport = "（報告書（HTML）は作成できませんでした。）";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+constexpr const char* kMsgNoSystemFile = "システムファイルが存在しません。\n";
+constexpr const char* kMsgDatabaseFromEnvironment = "（環境変数 KAVHJN_DB の指定です）";
+constexpr const char* kMsgDatabaseFromConfiguration =
+    "（kavhjn_g.ini の [Database] Path の指定です。別のデータベースは環境変数 KAVHJN_DB でも"
+    "指定できます）";
 // A writer stopped in the middle of a change: the data are intact, and the tool's first open
 // rolls the change back; the program itself only reads.
 constexpr const char* kMsgInterrupted =
@@ -103,6 +108,15 @@ std::string ForeignFileReason(const platform::CompanionCheck& file) {
             break;
     }
     return {};
+}
+
+// The message for a management database that is not there: the original text first, then
+// where the program looked and where that path came from.
+std::string NoDatabaseMessage(const std::string& db_path) {
+    const bool from_environment = platform::GetEnvNonEmpty("KAVHJN_DB").has_value();
+    return std::string(kMsgNoSystemFile) +
+           "会計データベース: " + platform::ShownText(platform::NativeToUtf8(db_path), 200) + "\n" +
+           (from_environment ? kMsgDatabaseFromEnvironment : kMsgDatabaseFromConfiguration);
 }
 
 // A database path given in KAVHJN_DB relative to the directory the program was started in
@@ -254,7 +268,7 @@ int CKavHjn_G_App::RunStartSequence() {
         return Stop(kResultFailed);
     }
     if (g_jet_access->CheckFile(db_path) != 0) {
-        Message("システムファイルが存在しません。\n");
+        Message(NoDatabaseMessage(db_path));
         return Stop(kResultFailed);
     }
     if (const short init = g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr); init != 0) {

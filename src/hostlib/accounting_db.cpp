@@ -196,6 +196,12 @@ DbStatus SqlFailure(sqlite3* db, const char* what) {
     return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// SQLite takes file names in UTF-8 on every system; ours are native (CP932 on Windows). Every
+// database is opened through the guarded file layer (its journal and log checked).
+int OpenSqlite(const std::string& path, sqlite3** db, int flags) {
+    return sqlite3_open_v2(platform::NativeToUtf8(path).c_str(), db, flags, GuardedVfsName());
+}
+
 // Whether SQLite's companion files of a write-ahead log are beside the database.
 bool WalFilesThere(const std::string& path) {
     return platform::FileExists(path + "-wal") || platform::FileExists(path + "-shm");
@@ -211,8 +217,7 @@ void TidyWalFiles(const std::string& path) {
         return;
     }
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        GuardedVfsName()) == SQLITE_OK &&
+    if (OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) == SQLITE_OK &&
         !sqlite3_db_readonly(raw, "main")) {
         sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr);
     }
@@ -401,8 +406,7 @@ DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
     }
     sqlite3* raw = nullptr;
     std::unique_ptr<AccountingDb> db;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   GuardedVfsName());
+    const int rc = OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     db.reset(new AccountingDb(raw));
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main")) {
         return DbStatus::Fail(kJetInterrupted,
@@ -433,7 +437,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, GuardedVfsName());
+    const int rc = OpenSqlite(path, &raw, flags);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
@@ -479,9 +483,8 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
         return DbStatus::Fail(kJetBadArgument, ShownPath(path) + " already exists");
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   GuardedVfsName());
+    const int rc =
+        OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");

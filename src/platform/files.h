@@ -4,6 +4,8 @@
 // Paths are native: UTF-8 with '/' on Linux; on Windows the ANSI code page's bytes (CP932)
 // with '\' (a '/' is taken as well), where a 0x5C that is the second byte of a double-byte
 // character is no separator.
+// std::filesystem takes a narrow path as UTF-8 on Windows (MinGW's), so it cannot be handed a
+// native path there: the questions about files go through these functions.
 // Errors: the queries answer false or std::nullopt when the object is missing or cannot be
 // read; they never throw.
 #pragma once
@@ -40,6 +42,11 @@ bool FileExists(const std::string& path);       // a file (not a folder) is ther
 bool DirectoryExists(const std::string& path);  // a folder is there
 // A plain file is there: no folder, pipe, socket or device (opening a pipe can wait forever).
 bool RegularFileExists(const std::string& path);
+// Whether anything is at the path: a file, a folder, a device, or a link (not followed, so
+// also one that leads nowhere).
+bool AnythingAt(const std::string& path);
+// The size of the file at the path; nullopt when there is none or it cannot be asked.
+std::optional<std::uint64_t> FileSize(const std::string& path);
 // Whether both paths name one existing file (the same file, through any links or names).
 bool SameFile(const std::string& a, const std::string& b);
 // Creates the folder and any missing parents; true when the folder exists afterwards.

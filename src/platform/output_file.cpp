@@ -44,13 +44,23 @@ FileError KindOf(int error) {
             return FileError::NotFound;
         case EISDIR:
             return FileError::NotAFile;
+        case EILSEQ:
+        case EINVAL:
+            return FileError::InvalidName;
+        case ETXTBSY:
+        case EBUSY:
+            return FileError::InUse;
+        case ENOMEDIUM:
+            return FileError::NotReady;
+        case EIO:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
 FileResult SystemError(const std::string& what, const std::string& path, int error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return FileResult::Error(KindOf(error), Reason(what, path, error), error);
 }
 
 // The process's umask, read without changing it (the system's file says it; else it is set

@@ -36,6 +36,10 @@ enum class FileError {
     NameTooLong,         // the name or the path is longer than the file system takes
     DiskFull,            // no room (or quota) left
     NotFound,            // the folder does not exist
+    InvalidName,         // the name holds characters the file system does not take
+    InUse,               // another program holds the file, so it cannot be replaced
+    NotReady,            // the drive has no medium or does not answer
+    DeviceError,         // the disk failed to read or write
     ReadOnlyFileSystem,  // the target's file system (its disk) takes no change
     NoMemory,            // no memory was left for the work
     Other,               // anything else: description says what
@@ -46,13 +50,14 @@ enum class FileError {
 struct FileResult {
     bool ok = true;
     FileError error = FileError::None;
-    std::string description;  // what failed; empty when ok
+    std::string description;  // what failed (the system's words); empty when ok
     std::string note;         // an ok result's remark, empty when none
+    int system_code = 0;      // the system's error number (errno, GetLastError); 0 when none
 
     explicit operator bool() const { return ok; }
     static FileResult Ok() { return {}; }
-    static FileResult Error(FileError kind, std::string text) {
-        return {false, kind, std::move(text), {}};
+    static FileResult Error(FileError kind, std::string text, int code = 0) {
+        return {false, kind, std::move(text), {}, code};
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/output_file_os.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -67,11 +68,12 @@ OutputFile::~OutputFile() {
 
 FileResult OutputFile::Open(const std::string& target) {
     if (is_open()) {
-        return FileResult::Error(FileError::Other, "a file is already open: " + target_);
+        return FileResult::Error(FileError::Other,
+                                 "a file is already open: " + NativeToUtf8(target_));
     }
     const auto [folder, name] = SplitPath(target);
     if (name.empty() || name == "." || name == "..") {
-        return FileResult::Error(FileError::NotAFile, "not a file path: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a file path: " + NativeToUtf8(target));
     }
     int keep = -1;
     if (FileResult checked = output_os::CheckTarget(target, &keep); !checked) {
@@ -106,7 +108,7 @@ FileResult OutputFile::Open(const std::string& target) {
         error_kind_ = FileError::None;
         return FileResult::Ok();
     }
-    return FileResult::Error(FileError::Other, "no free temporary name in " + folder);
+    return FileResult::Error(FileError::Other, "no free temporary name in " + NativeToUtf8(folder));
 }
 
 bool OutputFile::WriteUnbuffered(std::string_view bytes) {

@@ -74,12 +74,15 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
         std::function<void(const std::string&)> make;  // makes the file at the path
         const char* message;
     };
+    const std::string path = dir_.File("faulty.db");
+    const std::string no_database = NoDatabaseMessage(path);
     const auto write = [](std::string bytes) {
         return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}, kNoDatabase},
-        {"a folder", [](const std::string& path) { fs::create_directory(path); }, kNoDatabase},
+        {"missing", [](const std::string&) {}, no_database.c_str()},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+         no_database.c_str()},
         // Opening a pipe for reading waits for a writer: it used to hang the start for good.
         {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
          kInitFailed},
@@ -108,7 +111,6 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
          },
          kInitFailed},
     };
-    const std::string path = dir_.File("faulty.db");
     db_ = path;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -387,8 +387,7 @@ int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
     return status;
 }
 
-int RunKavbatch(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int RunKavbatch(const std::vector<std::string>& args) {
     Options options;
     int status = kExitFailed;
     if (!ParseArgs(args, &options, std::cout, std::cerr, &status)) {

@@ -56,7 +56,8 @@ int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
 // The exit status of a batch with these results.
 int ExitStatus(const std::vector<DataSetResult>& results);
 
-// The program's entry: ParseArgs, then RunBatch on the standard streams.
-int RunKavbatch(int argc, char** argv);
+// The program's entry: ParseArgs of the arguments after the program name (native text), then
+// RunBatch on the standard streams.
+int RunKavbatch(const std::vector<std::string>& args);
 
 }  // namespace kavbatch

@@ -2,6 +2,7 @@
 
 #include "kavjet/commands.h"
 #include "kavschema/schema.h"
+#include "platform/text.h"
 
 namespace kavjet {
 
@@ -12,9 +13,10 @@ int RunCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
     }
     const kavschema::InterchangeSchema schema;
     int status = kExitOk;
-    for (const std::string& file : files) {
+    for (const std::string& path : files) {
+        const std::string file = platform::NativeToUtf8(path);  // as the messages show it
         // Read piece by piece: only a plain file within the bound, never whole.
-        kavschema::FileSource source(file);
+        kavschema::FileSource source(path);
         if (!source.refusal().empty()) {
             err << "kavjet: " << file << ": " << source.refusal() << "\n";
             status = kExitFailed;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1186,9 +1185,9 @@ ParseResult ReadDataSetFile(const std::string& path) {
 ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) {
     // Read as a stream: the file's text is never held whole, only the rows made from it. A
     // file larger than the bound is refused from its size, before anything is read.
-    std::error_code size_error;
+    const std::string source = platform::NativeToUtf8(path);  // the path as messages show it
     if (platform::RegularFileExists(path) &&
-        std::filesystem::file_size(path, size_error) > kDataSetFileMaxBytes && !size_error) {
+        platform::FileSize(path).value_or(0) > kDataSetFileMaxBytes) {
         return {std::nullopt,
                 {platform::DescribeReadError(path, platform::ReadError::kTooLarge,
                                              kDataSetFileMaxBytes)}};
@@ -1196,7 +1195,7 @@ ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) 
     const std::unique_ptr<std::FILE, FileCloser> file(
         platform::RegularFileExists(path) ? std::fopen(path.c_str(), "rb") : nullptr);
     if (!file) {
-        Faults faults(path);
+        Faults faults(source);
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }
@@ -1205,9 +1204,9 @@ ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) 
             return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()))
                 .sax_parse(builder);
         },
-        path, on_asset);
+        source, on_asset);
     if (std::ferror(file.get()) != 0) {
-        Faults faults(path);
+        Faults faults(source);
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }

@@ -9,7 +9,9 @@
 
 #include "kav_version.h"
 #include "kavreport/report.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ int Run(const std::vector<std::string>& args) {
         } else if (input.empty() && !args[i].starts_with("-")) {
             input = args[i];
         } else {
-            std::cerr << "kavreport: unexpected argument " << args[i] << "\n" << kUsage;
+            std::cerr << "kavreport: unexpected argument " << platform::NativeToUtf8(args[i])
+                      << "\n"
+                      << kUsage;
             return kExitUsage;
         }
     }
@@ -60,8 +64,8 @@ int Run(const std::vector<std::string>& args) {
     }
     // The report never takes the place of the file it shows (through another name or a link).
     if (platform::SameFile(input, output)) {
-        std::cerr << "kavreport: " << output << " is the interchange file itself; name another "
-                  << "file for the report\n";
+        std::cerr << "kavreport: " << platform::NativeToUtf8(output)
+                  << " is the interchange file itself; name another file for the report\n";
         return kExitUsage;
     }
     const platform::FileResult written = kavreport::WriteReportFile(input, output);
@@ -69,7 +73,7 @@ int Run(const std::vector<std::string>& args) {
         std::cerr << "kavreport: " << written.description << "\n";
         return ExitStatus(written);
     }
-    std::cout << output << "\n";
+    std::cout << platform::NativeToUtf8(output) << "\n";
     return 0;
 }
 
@@ -79,10 +83,11 @@ int main(int argc, char** argv) {
     if (kav::PrintVersionIfAsked(argc, argv, "kavreport")) {
         return 0;
     }
+    const platform::ConsoleOutput console;
     // A write beyond the file-size limit fails like a full disk instead of ending the program.
     platform::IgnoreWriteSignals();
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return Run(platform::CommandArguments(argc, argv));
     } catch (const std::bad_alloc&) {
         std::cerr << "kavreport: out of memory; no report was written\n";
         return kExitNoMemory;

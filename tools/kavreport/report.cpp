@@ -10,6 +10,7 @@
 
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "xmlout/form_tags.h"
 
 namespace kavreport {
@@ -705,7 +706,7 @@ platform::FileResult Failed(const std::string& xml_path, const std::string& why,
                             bool no_memory = false) {
     return platform::FileResult::Error(
         no_memory ? platform::FileError::NoMemory : platform::FileError::Other,
-        xml_path + ": " + why);
+        platform::NativeToUtf8(xml_path) + ": " + why);
 }
 
 platform::FileResult NoReport(const std::string& xml_path, const kavschema::CheckResult& checked) {

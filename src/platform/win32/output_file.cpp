@@ -46,8 +46,9 @@ std::string SystemReason(DWORD error) {
     return reason.empty() ? std::string(code) : reason + " (" + code + ")";
 }
 
+// Descriptions are text: the native (CP932) path in them is converted.
 std::string Reason(const std::string& what, const std::string& path, DWORD error) {
-    return what + " " + path + ": " + SystemReason(error);
+    return what + " " + NativeToUtf8(path) + ": " + SystemReason(error);
 }
 
 FileError KindOf(DWORD error) {
@@ -72,13 +73,31 @@ FileError KindOf(DWORD error) {
             return FileError::NotFound;
         case ERROR_DIRECTORY:
             return FileError::NotAFile;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return FileError::InvalidName;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return FileError::InUse;
+        case ERROR_NOT_READY:
+            return FileError::NotReady;
+        case ERROR_CRC:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
+FileResult SystemError(const std::string& what, const std::string& path, DWORD error,
+                       FileError kind) {
+    return FileResult::Error(kind, Reason(what, path, error), static_cast<int>(error));
+}
+
 FileResult SystemError(const std::string& what, const std::string& path, DWORD error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return SystemError(what, path, error, KindOf(error));
 }
 
 HANDLE OsHandle(int fd) {
@@ -106,7 +125,7 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         return FileResult::Ok();  // a link is replaced itself, so it keeps nothing
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a plain file: " + NativeToUtf8(target));
     }
     const HANDLE file =
         ::CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -115,11 +134,13 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         const DWORD type = ::GetFileType(file);
         ::CloseHandle(file);
         if (type != FILE_TYPE_DISK) {
-            return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+            return FileResult::Error(FileError::NotAFile,
+                                     "not a plain file: " + NativeToUtf8(target));
         }
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
+        return FileResult::Error(FileError::ReadOnlyFile,
+                                 "read-only file: " + NativeToUtf8(target));
     }
     *keep = static_cast<int>(attributes & kKeptAttributes);
     return FileResult::Ok();
@@ -172,8 +193,8 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
     if (fd < 0) {
         ::CloseHandle(file);
         ::DeleteFileA(path.c_str());
-        *error =
-            FileResult::Error(FileError::Other, "cannot open " + path + ": no descriptor left");
+        *error = FileResult::Error(FileError::Other,
+                                   "cannot open " + NativeToUtf8(path) + ": no descriptor left");
         return -1;
     }
     return fd;
@@ -212,7 +233,11 @@ FileResult Replace(int fd, const std::string& temp, const std::string& target,
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         ::DeleteFileA(temp.c_str());
-        return SystemError("cannot replace", target, error);
+        // The folder took the temporary file: a target that is not let go is held by another
+        // program (Windows refuses to replace a file open without delete sharing).
+        const bool held = error == ERROR_ACCESS_DENIED || KindOf(error) == FileError::InUse;
+        return SystemError("cannot replace", target, error,
+                           held ? FileError::InUse : KindOf(error));
     }
     return FileResult::Ok();
 }
