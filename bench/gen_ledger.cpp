@@ -2,11 +2,13 @@
 // database: one data set "B1" of N assets with a farm's mix of depreciation methods, kinds,
 // acquisition dates, disposals, compression entries and lump-sum assets. The same N always
 // gives the same database contents (a fixed-seed generator, no clock, no randomness).
+// With a number of data sets S, an accounting office's database instead: data sets B0001 to
+// B<S> (companies 農事組合法人ベンチ農場0001 ...), each of N assets from a seed of its own.
 //
 // The schema and the access word ("TOBI") come from AccountingDb::Create; the rows go in
 // through one prepared statement inside one transaction, so a million assets take seconds.
 //
-// Usage: bench_gen_ledger DATABASE ASSETS   (the database file must not exist yet)
+// Usage: bench_gen_ledger DATABASE ASSETS [DATA_SETS]   (the database file must not exist yet)
 // Errors: a message on stderr and exit status 1.
 #include <sqlite3.h>
 
@@ -216,13 +218,15 @@ constexpr const char* kAssetColumns =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_gen_ledger DATABASE ASSETS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_gen_ledger DATABASE ASSETS [DATA_SETS]\n");
         return 1;
     }
     const std::string path = argv[1];
     const std::int64_t count = std::strtoll(argv[2], nullptr, 10);
-    if (count <= 0 || hostlib::AssetFields().size() != 26) {
+    const bool office = argc == 4;
+    const std::int64_t sets = office ? std::strtoll(argv[3], nullptr, 10) : 1;
+    if (count <= 0 || sets <= 0 || sets > 9999 || hostlib::AssetFields().size() != 26) {
         std::fprintf(stderr, "bench_gen_ledger: bad asset count or unexpected asset fields\n");
         return 1;
     }
@@ -242,36 +246,57 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(db, sqlite3_close);
     if (!Exec(db, "PRAGMA journal_mode = OFF") || !Exec(db, "PRAGMA synchronous = OFF") ||
-        !Exec(db, "BEGIN") ||
-        !Exec(db,
-              "INSERT INTO data_sets(id, data_id, company_name, business_form, period_from,"
-              " period_to, rounding_code, kind_name_0, kind_name_1, kind_name_2, kind_name_4,"
-              " kind_name_6, kind_name_7, kind_name_8, kind_name_9, kind_name_10)"
-              " VALUES(1, 'B1', '農事組合法人ベンチ農場', 1, 20230401, 20240331, 0, '建物',"
-              " '建物附属設備', '構築物', '機械装置', '車両運搬具', '器具備品', '繰延資産',"
-              " '生物', '土地')")) {
+        !Exec(db, "BEGIN")) {
         return 1;
     }
-    sqlite3_stmt* raw = nullptr;
-    const std::string sql = std::string("INSERT INTO assets(set_id, seq, ") + kAssetColumns +
-                            ") VALUES(1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
-                            " ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26,"
-                            " ?27, ?28)";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "bench_gen_ledger: %s\n", sqlite3_errmsg(db));
+    const auto prepare = [db](const std::string& sql) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench_gen_ledger: %s\n", sqlite3_errmsg(db));
+        }
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(raw, sqlite3_finalize);
+    };
+    const auto set_insert = prepare(
+        "INSERT INTO data_sets(id, data_id, company_name, business_form, period_from,"
+        " period_to, rounding_code, kind_name_0, kind_name_1, kind_name_2, kind_name_4,"
+        " kind_name_6, kind_name_7, kind_name_8, kind_name_9, kind_name_10)"
+        " VALUES(?1, ?2, ?3, 1, 20230401, 20240331, 0, '建物', '建物附属設備', '構築物',"
+        " '機械装置', '車両運搬具', '器具備品', '繰延資産', '生物', '土地')");
+    const auto insert = prepare(std::string("INSERT INTO assets(set_id, seq, ") + kAssetColumns +
+                                ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
+                                " ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26,"
+                                " ?27, ?28)");
+    if (!set_insert || !insert) {
         return 1;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
-    Random random(20230401);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const Asset asset = MakeAsset(random, i);
-        sqlite3_reset(raw);
-        sqlite3_bind_int64(raw, 2, i);
-        BindAsset(raw, asset);
-        if (sqlite3_step(raw) != SQLITE_DONE) {
-            std::fprintf(stderr, "bench_gen_ledger: asset %lld: %s\n", static_cast<long long>(i),
+    for (std::int64_t set = 1; set <= sets; ++set) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%04lld", static_cast<long long>(set));
+        const std::string data_id = office ? std::string("B") + number : "B1";
+        const std::string company = std::string("農事組合法人ベンチ農場") + (office ? number : "");
+        sqlite3_reset(set_insert.get());
+        sqlite3_bind_int64(set_insert.get(), 1, set);
+        sqlite3_bind_text(set_insert.get(), 2, data_id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(set_insert.get(), 3, company.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(set_insert.get()) != SQLITE_DONE) {
+            std::fprintf(stderr, "bench_gen_ledger: data set %s: %s\n", data_id.c_str(),
                          sqlite3_errmsg(db));
             return 1;
+        }
+        // The one data set of a single ledger keeps the seed it always had.
+        Random random(20230401 + static_cast<std::uint64_t>(set - 1));
+        for (std::int64_t i = 0; i < count; ++i) {
+            const Asset asset = MakeAsset(random, i);
+            sqlite3_stmt* raw = insert.get();
+            sqlite3_reset(raw);
+            sqlite3_bind_int64(raw, 1, set);
+            sqlite3_bind_int64(raw, 2, i);
+            BindAsset(raw, asset);
+            if (sqlite3_step(raw) != SQLITE_DONE) {
+                std::fprintf(stderr, "bench_gen_ledger: asset %lld: %s\n",
+                             static_cast<long long>(i), sqlite3_errmsg(db));
+                return 1;
+            }
         }
     }
     return Exec(db, "COMMIT") ? 0 : 1;

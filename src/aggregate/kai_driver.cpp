@@ -27,6 +27,7 @@ constexpr const char* kMsgGenkaHo = "固定資産補助情報の読み込みに�
 
 constexpr const char* kProgressCaption = "集計中";
 constexpr const char* kProgressMessage = "集計中です。お待ちください....";
+constexpr const char* kCountingMessage = "対象の資産を数えています。お待ちください....";
 
 using aggregate::Schedule;
 
@@ -163,6 +164,7 @@ void CKavHjn_G_Kai::GetPrevPeriod(std::int32_t first_day, std::int32_t* prev_fro
 int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     parent_wnd = parent;
     output_failed_ = false;
+    nothing_to_output_ = false;
     // No month count, rate or lump-sum window can be worked out from a period that cannot be
     // true.
     if (const std::string fault = PeriodsFault(); !fault.empty()) {
@@ -174,12 +176,8 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
-    // The count and the scan read one state of the ledger: one read transaction, ended before
-    // the file is written.
-    JetLedgerRead ledger_read(g_jet_access);
-    if (CountGenka() == 0) {
-        return 0;
-    }
+    // The progress window comes before the count: counting a large ledger takes a while, and
+    // the window shows it as a phase of its own instead of nothing at all.
     if (!scale_dlg) {
         const platform::CWnd parent_window(parent_wnd);
         scale_dlg.reset(new (std::nothrow) hostlib::CScaleDlg(&parent_window));
@@ -192,23 +190,29 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     scale_dlg->Init(2, 1);
     scale_dlg->Create();
     scale_dlg->SetWindowText(kProgressCaption);
-    scale_dlg->DispMessage(kProgressMessage);
+    scale_dlg->DispMessage(kCountingMessage);
     scale_dlg->SetForegroundWindow();
-    for (short percent : {10, 20, 30}) {
-        scale_dlg->DispScale(percent);
-    }
 
     int result = 0;
+    // The count and the scan read one state of the ledger: one read transaction, ended before
+    // the file is written.
+    JetLedgerRead ledger_read(g_jet_access);
     try {
-        if (ScanGenka() != 0) {
-            ledger_read.End();
-            for (short percent : {40, 50, 60}) {
+        if (CountGenka() != 0) {
+            scale_dlg->DispMessage(kProgressMessage);
+            for (short percent : {10, 20, 30}) {
                 scale_dlg->DispScale(percent);
             }
-            result = WriteOutput(*writer);
-            if (result == 1) {
-                for (short percent : {70, 80, 90, 100}) {
+            if (ScanGenka() != 0) {
+                ledger_read.End();
+                for (short percent : {40, 50, 60}) {
                     scale_dlg->DispScale(percent);
+                }
+                result = WriteOutput(*writer);
+                if (result == 1) {
+                    for (short percent : {70, 80, 90, 100}) {
+                        scale_dlg->DispScale(percent);
+                    }
                 }
             }
         }
@@ -313,6 +317,7 @@ int CKavHjn_G_Kai::CountGenka() {
     counted_shougaku = counts[4];
 
     if (target_count == 0) {
+        nothing_to_output_ = true;
         ShowMessage(kMsgNoTarget, platform::kMbOkExclamation);
         return 0;
     }

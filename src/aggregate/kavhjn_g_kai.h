@@ -51,11 +51,15 @@ public:
     // Reads the control records and prepares the run: the period, the six lump-sum windows,
     // the rounding code, the kind table. 1 = ready, 0 = failed (message shown).
     int SetCondition(const std::string& out_path, short function_no);
-    // Counts, scans and writes. 1 = the output file has been written; 0 otherwise.
+    // Counts, scans and writes, with the progress window shown from before the count (the
+    // count a phase of its own) to the end. 1 = the output file has been written; 0 otherwise.
     int Execute(platform::Hwnd parent);
     // Whether the last Execute failed because the output file could not be written (the
     // writer's message shown), rather than stopping for another reason.
     bool output_failed() const { return output_failed_; }
+    // Whether the last Execute stopped because the ledger holds no record that can take part
+    // (its message shown): nothing was wrong, there was only nothing to write.
+    bool nothing_to_output() const { return nothing_to_output_; }
 
     // --- Steps of the run (public so that tests can drive them one by one). ---
     // Counts the ledger records that can take part (kind_no not 10) into target_count, and
@@ -188,6 +192,7 @@ private:
     std::int64_t current_record_no = 0;  // 1-based ledger position of the record being built
     std::string field_error;             // the first field that could not hold its figure
     bool output_failed_ = false;
+    bool nothing_to_output_ = false;
 
     // Steps of the run that share the batch buffer and the writer.
     bool AllocBatchBuffer();

@@ -62,26 +62,61 @@ namespace {
 constexpr const char* kProductName = "ヨルミナ１２";
 constexpr const char* kMsgStopped = "減価償却の集計を中止します。";
 constexpr const char* kMsgWritten = "減価償却の集計結果を正常に出力しました。";
+// The note of a run whose schedule report ([Output] Report=1) could not be made.
+constexpr const char* kMsgNoReport = "（報告書（HTML）は作成できませんでした。）";
 constexpr const char* kMsgInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
+constexpr const char* kMsgNoSystemFile = "システムファイルが存在しません。\n";
+constexpr const char* kMsgDatabaseFromEnvironment = "（環境変数 KAVHJN_DB の指定です）";
+constexpr const char* kMsgDatabaseFromConfiguration =
+    "（kavhjn_g.ini の [Database] Path の指定です。別のデータベースは環境変数 KAVHJN_DB でも"
+    "指定できます）";
 // A writer stopped in the middle of a change: the data are intact, and the tool's first open
 // rolls the change back; the program itself only reads.
 constexpr const char* kMsgInterrupted =
     "会計データベースは、更新の途中で中断されたままです（データは失われていません）。\n"
     "元に戻すには、データベースツールで一度 kavjet list ";
 constexpr const char* kMsgInterruptedEnd = " を実行してください。";
+// A journal or log beside the database that someone who may not write the database could have
+// placed or changed: the program does not read it, and says whose file it is and where.
+constexpr const char* kMsgForeignFile =
+    "会計データベースの横にある次のファイルは、データベースに書き込めない人が置いたり"
+    "書き換えたりできるため、使いません（データベースは変更していません）。";
+constexpr const char* kMsgForeignFileAdvice =
+    "データベースの所有者が内容を確かめてから、このファイルを取り除いてください。";
 constexpr const char* kMsgIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 constexpr int kPathBufferSize = 260;
 constexpr int kManagementDb = 1;
 constexpr short kBusinessFormIndividual = 2;
 
-// The message for a failed CJetAccess::Init.
-std::string InitFailedMessage(short result, const std::string& db_path) {
-    if (result != kJetInterrupted) {
-        return kMsgInitFailed;
+// Why the journal or log is not used, as the message says it.
+std::string ForeignFileReason(const platform::CompanionCheck& file) {
+    switch (file.trust()) {
+        case platform::CompanionTrust::kNotPlainFile:
+            return "普通のファイルではありません。";
+        case platform::CompanionTrust::kOtherOwner:
+            return "データベースの所有者（" + file.database_owner() +
+                   "）のファイルではありません。";
+        case platform::CompanionTrust::kWritableByOthers:
+            return "データベースに書き込めない人も書き込めます。";
+        case platform::CompanionTrust::kFolderOpen:
+            return "フォルダーで、データベースに書き込めない人もこのファイルを置き換えられます。";
+        case platform::CompanionTrust::kCannotRemove:
+            return "このユーザーでは、元に戻したあとに取り除けません。";
+        case platform::CompanionTrust::kAbsent:
+        case platform::CompanionTrust::kAllowed:
+            break;
     }
-    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
-           kMsgInterruptedEnd;
+    return {};
+}
+
+// The message for a management database that is not there: the original text first, then
+// where the program looked and where that path came from.
+std::string NoDatabaseMessage(const std::string& db_path) {
+    const bool from_environment = platform::GetEnvNonEmpty("KAVHJN_DB").has_value();
+    return std::string(kMsgNoSystemFile) +
+           "会計データベース: " + platform::ShownText(platform::NativeToUtf8(db_path), 200) + "\n" +
+           (from_environment ? kMsgDatabaseFromEnvironment : kMsgDatabaseFromConfiguration);
 }
 
 // A database path given in KAVHJN_DB relative to the directory the program was started in
@@ -95,6 +130,22 @@ void AnchorDatabaseVariable() {
 }
 
 }  // namespace
+
+std::string InitFailedMessage(short result, const std::string& db_path) {
+    // The journal or log the library did not use: whose it is, where, and why.
+    if (result == kJetForeignFile && g_jet_access != nullptr &&
+        g_jet_access->RefusedCompanion() != nullptr) {
+        const platform::CompanionCheck& file = *g_jet_access->RefusedCompanion();
+        return std::string(kMsgForeignFile) + "\nファイル：" +
+               platform::ShownText(platform::NativeToUtf8(file.path()), 200) + "\n所有者：" +
+               file.who() + "\n" + ForeignFileReason(file) + "\n" + kMsgForeignFileAdvice;
+    }
+    if (result != kJetInterrupted) {
+        return kMsgInitFailed;
+    }
+    return kMsgInterrupted + platform::ShownText(platform::NativeToUtf8(db_path), 200) +
+           kMsgInterruptedEnd;
+}
 
 CKavHjn_G_App::CKavHjn_G_App() : CKavHjn_G_App(MakeSystemEnvironment()) {}
 
@@ -219,7 +270,7 @@ int CKavHjn_G_App::RunStartSequence() {
         return Stop(kResultFailed);
     }
     if (g_jet_access->CheckFile(db_path) != 0) {
-        Message("システムファイルが存在しません。\n");
+        Message(NoDatabaseMessage(db_path));
         return Stop(kResultFailed);
     }
     if (const short init = g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr); init != 0) {
@@ -325,14 +376,36 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         result_code_ = kResultStopped;
         return;
     }
-    CKavHjn_G_Kai aggregator(parent_wnd_);
     const std::string path = dialog.OutputText();
+    if (!Aggregate(path)) {
+        return;
+    }
+    // Remembered only now: a path that could not be written is not proposed again.
+    dialog.RememberPath();
+    // The report is made once the aggregator's lines are gone, apart from the run: whatever
+    // becomes of it, the file is written and the launching program is told so.
+    ReportOutcome report;
+    try {
+        report = WriteReportIfAsked(environment_->ProgramFolder(), path);
+    } catch (const std::bad_alloc&) {
+        report.asked = true;
+        report.problem = "out of memory";
+    }
+    if (!launched_) {
+        Message(report.asked && !report.written ? std::string(kMsgWritten) + "\n" + kMsgNoReport
+                                                : std::string(kMsgWritten),
+                true);
+    }
+}
+
+bool CKavHjn_G_App::Aggregate(const std::string& path) {
+    CKavHjn_G_Kai aggregator(parent_wnd_);
     if (!aggregator.SetCondition(path, function_no_)) {
         if (!launched_) {
             Message(kMsgStopped);
         }
         result_code_ = kResultFailed;
-        return;
+        return false;
     }
     if (!aggregator.Execute(parent_wnd_)) {
         if (!launched_) {
@@ -340,14 +413,9 @@ void CKavHjn_G_App::RunConditionsAndAggregation() {
         }
         // A file that could not be written is a failure (its message shown), not a stop.
         result_code_ = aggregator.output_failed() ? kResultFailed : kResultStopped;
-        return;
+        return false;
     }
-    // Remembered only now: a path that could not be written is not proposed again.
-    dialog.RememberPath();
-    WriteReportIfAsked(environment_->ProgramFolder(), path);
-    if (!launched_) {
-        Message(kMsgWritten, true);
-    }
+    return true;
 }
 
 }  // namespace app

@@ -40,6 +40,12 @@ inline constexpr int kResultWritten = 0;
 inline constexpr int kResultStopped = 1;
 inline constexpr int kResultFailed = 2;
 
+// The message for a CJetAccess::Init that failed with result on the database at db_path
+// (native): the database left in the middle of a change by a stopped writer is named, with
+// what to do; a journal or log beside it that was not used (kJetForeignFile) is named with its
+// owner and why (taken from g_jet_access); any other failure is the library's access failure.
+std::string InitFailedMessage(short result, const std::string& db_path);
+
 class CKavHjn_G_App : public platform::CWinApp {
 public:
     CKavHjn_G_App();
@@ -79,6 +85,9 @@ private:
     int RunStartSequence();
     int SelectDataSet();
     void RunConditionsAndAggregation();
+    // The aggregation into path; true when the file was written (else result_code_ is set and
+    // the message shown). The aggregator and its lines are gone when it returns.
+    bool Aggregate(const std::string& path);
     int Stop(int code);  // result_code = code; returns 0
     void Message(std::string_view text, bool information = false) const;
 

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "app/launch_param.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace app {
@@ -39,8 +41,36 @@ int CheckSystemDate(std::optional<int> local_year, platform::Hwnd owner) {
 
 namespace {
 
+// Why no marker can be made, when the reason is the private folder markers live in: each place
+// tried and what was wrong there (another user may have taken one to stop every start).
+std::string FolderMessage(const std::vector<platform::FolderProblem>& problems) {
+    std::string text = "起動に必要な作業用フォルダーを安全に用意できません。";
+    for (const platform::FolderProblem& problem : problems) {
+        text += "\n" + platform::ShownText(platform::NativeToUtf8(problem.path), 200) + "\n　";
+        switch (problem.fault) {
+            case platform::FolderFault::kNotFolder:
+                text += "フォルダーではありません（リンクなど）。";
+                break;
+            case platform::FolderFault::kOtherOwner:
+                text += "別のユーザー（" + problem.owner + "）のフォルダーです。";
+                break;
+            case platform::FolderFault::kOpenToOthers: {
+                char mode[16];
+                std::snprintf(mode, sizeof mode, "%04o", problem.mode);
+                text += std::string("他のユーザーも使えるフォルダーです（") + mode + "）。";
+                break;
+            }
+            case platform::FolderFault::kCannotMake:
+                text += "作れません（" + problem.error + "）。";
+                break;
+        }
+    }
+    return text;
+}
+
 // Takes the marker into slot when slot is null; fails with held_message when another holder
-// has it, with the shared-memory message when it cannot be made.
+// has it, with the shared-memory message when it cannot be made (naming the folder when that
+// is why).
 int TakeMarker(std::string_view name, std::string_view held_message, platform::NamedMarker& slot,
                platform::Hwnd owner) {
     platform::MarkerRefusal refusal = platform::MarkerRefusal::None;
@@ -50,8 +80,11 @@ int TakeMarker(std::string_view name, std::string_view held_message, platform::N
     if (slot) {
         return 1;
     }
-    return Fail(owner,
-                refusal == platform::MarkerRefusal::HeldAlready ? held_message : kMsgSharedMemory);
+    if (refusal == platform::MarkerRefusal::HeldAlready) {
+        return Fail(owner, held_message);
+    }
+    const std::vector<platform::FolderProblem> problems = platform::RuntimeFolderProblems();
+    return Fail(owner, problems.empty() ? std::string(kMsgSharedMemory) : FolderMessage(problems));
 }
 
 }  // namespace

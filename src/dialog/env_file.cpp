@@ -2,6 +2,7 @@
 
 #include "hostlib/uty_file.h"
 #include "hostlib/value_mgr.h"
+#include "hostlib/xml_edit.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -99,6 +100,12 @@ std::string DefaultOutputFolder() {
     return platform::JoinPath(platform::HomeDirectory(), "");
 }
 
+std::string DefaultOutputName(const S_KANRI& kanri) {
+    char name[260] = {};
+    CXMLEdit::MakeInitFName(kXmlFileTitle, kanri.company_name, kanri.period_start_year, name);
+    return name;
+}
+
 std::string EnvFilePath(int edition) {
     const CUtyFile uty;
     char folder[kFolderBuffer] = {};
@@ -107,7 +114,17 @@ std::string EnvFilePath(int edition) {
         uty.GetSpFolderPath(kLibraryFolder, folder, kFolderBuffer);
         path = folder;
     } else if (uty.GetSpecialFolderPath(kDocumentsFolder, folder, kFolderBuffer)) {
-        path = std::string(folder) + "Vorlane/DA12/";
+        // Vorlane and DA12 must be folders of the user's: a link or another user's folder
+        // there could send the settings (and the paths they hold) anywhere.
+        std::string why;
+        const std::optional<std::string> own = platform::OwnFolders(
+            folder, std::string("Vorlane") + platform::kPathSeparator + "DA12", &why);
+        if (!own) {
+            platform::WriteDiagnostic("settings folder " + why +
+                                      "; nothing is remembered or stored");
+            return {};
+        }
+        path = platform::JoinPath(*own, "");
     } else if (const std::optional<std::string> own = platform::PrivateFolder("Vorlane")) {
         // No documents folder: a folder of the user's that no one else can plant files in.
         path = platform::JoinPath(*own, "DA12/");

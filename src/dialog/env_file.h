@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostlib/records.h"
+
 namespace dialog {
 
 inline constexpr std::size_t kEnvKeyMaxBytes = 40;
@@ -44,6 +46,12 @@ std::string EnvFilePath(int edition);
 // The folder the default output file goes to, ending in a separator: the documents folder,
 // else the home folder.
 std::string DefaultOutputFolder();
+
+// The name proposed for the data set's interchange file, without folder (native): the title
+// "法人税(減価償却用)", the company name and the year the fiscal period begins in, as
+// CXMLEdit::MakeInitFName makes it. The conditions dialog proposes it, and the batch export
+// writes each data set's file under it.
+std::string DefaultOutputName(const S_KANRI& kanri);
 
 // 1 and *out = the value when file holds an entry for key; 0 (out unchanged) when the file is
 // missing or unreadable or holds none. Only a plain file of the user's, of at most

@@ -1,7 +1,6 @@
 #include "dialog/set_hjn_g_dlg.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 
 #include "dialog/dir_ope.h"
@@ -35,6 +34,9 @@ std::string TargetRefusal(const platform::FileResult& target) {
                    "別のﾌｧｲﾙ名を指定してください。";
         case FileError::FolderNotWritable:
             return "指定されたﾌｫﾙﾀﾞｰには書き込めません。\n別のﾌｫﾙﾀﾞｰを指定してください。";
+        case FileError::ReadOnlyFileSystem:
+            return "指定された出力先は読み取り専用のﾃﾞｨｽｸにあるため書き込めません。\n"
+                   "別のﾌｫﾙﾀﾞｰを指定してください。";
         default:
             return "指定された出力先には書き込めません。\n" + OutputFileReason(target);
     }
@@ -164,9 +166,7 @@ void CSetHjn_G_Dlg::LoadDataInfo() {
         ShowMessage("管理ﾌｧｲﾙの読み込みに失敗しました。");
         return;
     }
-    char name[260] = {};
-    CXMLEdit::MakeInitFName(kXmlFileTitle, kanri->company_name, kanri->period_start_year, name);
-    default_name_ = name;
+    default_name_ = dialog::DefaultOutputName(*kanri);
 
     env_.reset(new (std::nothrow) S_ENV{});
     if (!env_) {
@@ -182,8 +182,8 @@ void CSetHjn_G_Dlg::LoadDataInfo() {
         ShowMessage(kanri2 ? "管理２ﾌｧｲﾙの読み込みに失敗しました。" : kMsgNoMemory);
         return;
     }
-    // The settings file is text of this system: the key in UTF-8 like the paths.
-    data_key_ = platform::Cp932ToUtf8Lossy(platform::FieldText(kanri2->data_id));
+    // The settings file is text of this system: the key is native like the paths it keeps.
+    data_key_ = platform::Cp932ToNative(platform::FieldText(kanri2->data_id));
 
     if (dialog::ReadEnvValue(env_file_, &path_buf_, data_key_)) {
         saved_path_ = path_buf_;
@@ -258,9 +258,15 @@ int CSetHjn_G_Dlg::BrowseOutputFile(std::string* path) {
     return dialog::RunSaveFileDialog(GetSafeHwnd(), path, default_name_, DefaultFolder());
 }
 
+void CSetHjn_G_Dlg::FocusPath() {
+    platform::CDlgItem* path = GetDlgItem(kIdcPath);
+    path->SetFocus();
+    path->SetSel(0, -1);
+}
+
 int CSetHjn_G_Dlg::Refuse(std::string_view text) {
     ShowMessage(text);
-    GetDlgItem(kIdcPath)->SetFocus();
+    FocusPath();
     return 0;
 }
 
@@ -298,14 +304,11 @@ int CSetHjn_G_Dlg::ConfirmOverwrite() {
     try {
         // Whatever is at the path counts, also a file this program could not open: it is
         // about to be replaced.
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(output_text_, error);
-        const bool exists = status.type() != std::filesystem::file_type::not_found &&
-                            status.type() != std::filesystem::file_type::none;
+        const bool exists = platform::AnythingAt(output_text_);
         if (exists && path_fixed_ != 1 &&
             ShowMessage("同名のファイルが存在します。 上書きしてもよろしいですか？",
                         platform::kMbYesNoExclamation) != platform::MbAnswer::Yes) {
-            GetDlgItem(kIdcPath)->SetFocus();
+            FocusPath();
             return 0;
         }
         return 1;

@@ -7,9 +7,11 @@
 // program locks the output controls, asks nothing and writes the remembered path back
 // unchanged.
 //
-// Paths are native (UTF-8) strings; the 255-character limit of the edit is the limit of what
-// the user types. Every message is a modal box owned by the dialog, caption
-// "法人税のヴァルド（減価償却）", exclamation icon.
+// Paths are native strings (UTF-8 on Linux, CP932 on Windows): the default name, the documents
+// folder, the remembered path and the save dialog's answer alike; they become text only where
+// the edit shows them. The 255-character limit of the edit is the limit of what the user
+// types. Every message is a modal box owned by the dialog, caption "法人税のヴァルド（減価償却）",
+// exclamation icon.
 // Errors: read failures at start show their message and leave the dialog partly filled;
 // refused paths show their message and keep the dialog open.
 #pragma once
@@ -97,7 +99,9 @@ private:
     // separator; the default path is it and default_name.
     std::string DefaultFolder() const;
     std::string DefaultPath() const;
-    // Shows text, puts the focus into the edit and returns 0.
+    // The focus into the edit with the whole path selected, to be typed over.
+    void FocusPath();
+    // Shows text, puts the focus into the edit (FocusPath) and returns 0.
     int Refuse(std::string_view text);
     // The edit's text as a native path, and a native path put into the edit.
     std::string PathText();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "hostlib/guarded_vfs.h"
 #include "hostlib/sha256.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
@@ -159,7 +160,33 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
                 : std::string();
 }
 
+// The journal or log beside the connection's database that may not be used, if one is there.
+std::optional<platform::CompanionCheck> RefusedCompanion(sqlite3* db) {
+    const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (name == nullptr || *name == '\0') {
+        return std::nullopt;
+    }
+    const std::string database = name;
+    const bool writer = !sqlite3_db_readonly(db, "main");
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const bool play_back = writer && std::string_view(suffix) == "-journal";
+        platform::CompanionCheck check =
+            platform::CompanionCheck::Before(database, database + suffix, play_back);
+        if (!check.ok()) {
+            return check;
+        }
+    }
+    return std::nullopt;
+}
+
 DbStatus SqlFailure(sqlite3* db, const char* what) {
+    // A journal or log that may not be used was refused before a page of it was read.
+    if (std::optional<platform::CompanionCheck> refused = RefusedCompanion(db)) {
+        DbStatus status = DbStatus::Fail(
+            kJetForeignFile, refused->Describe() + "; it was not used and nothing was changed");
+        status.companion = std::move(refused);
+        return status;
+    }
     // A read-only connection cannot roll back the journal a stopped writer left: the data are
     // intact, but only a writer's open restores them.
     if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
@@ -170,6 +197,12 @@ DbStatus SqlFailure(sqlite3* db, const char* what) {
     const int code = sqlite3_errcode(db);
     const JetResult result = (code == SQLITE_NOTADB) ? kJetNotDatabase : kJetDatabaseError;
     return DbStatus::Fail(result, std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// SQLite takes file names in UTF-8 on every system; ours are native (CP932 on Windows). Every
+// database is opened through the guarded file layer (its journal and log checked).
+int OpenSqlite(const std::string& path, sqlite3** db, int flags) {
+    return sqlite3_open_v2(platform::NativeToUtf8(path).c_str(), db, flags, GuardedVfsName());
 }
 
 // Whether SQLite's companion files of a write-ahead log are beside the database.
@@ -187,8 +220,7 @@ void TidyWalFiles(const std::string& path) {
         return;
     }
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK &&
+    if (OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) == SQLITE_OK &&
         !sqlite3_db_readonly(raw, "main")) {
         sqlite3_exec(raw, "PRAGMA application_id", nullptr, nullptr, nullptr);
     }
@@ -298,6 +330,10 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
                 const std::string_view utf8(
                     text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+                // A NUL would cut the text short in its field, a control character become '?'.
+                if (auto control = ControlCharacterIn(utf8)) {
+                    return bad("the stored text: " + *control);
+                }
                 const auto cp932 = platform::Utf8ToCp932(utf8);
                 if (!cp932 || cp932->size() > field.width - 1u) {
                     return bad("the stored text does not fit the record");
@@ -374,8 +410,7 @@ DbStatus AccountingDb::RollBackInterruptedChange(const std::string& path) {
     }
     sqlite3* raw = nullptr;
     std::unique_ptr<AccountingDb> db;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     db.reset(new AccountingDb(raw));
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main")) {
         return DbStatus::Fail(kJetInterrupted,
@@ -406,7 +441,7 @@ DbStatus AccountingDb::Open(const std::string& path, Mode mode,
     sqlite3* raw = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int rc = OpenSqlite(path, &raw, flags);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot open the accounting database");
@@ -453,8 +488,7 @@ DbStatus AccountingDb::Create(const std::string& path, std::string_view access_w
     }
     sqlite3* raw = nullptr;
     const int rc =
-        sqlite3_open_v2(path.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        OpenSqlite(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     std::unique_ptr<AccountingDb> db(new AccountingDb(raw));
     if (rc != SQLITE_OK) {
         return SqlFailure(raw, "cannot create the accounting database");
@@ -526,7 +560,13 @@ DbStatus ReadDataSetRow(sqlite3_stmt* stmt, int version, DataSetRow* row) {
         if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Text))) {
             return;
         }
-        *out = ColumnText(stmt, c++);
+        std::string read = ColumnText(stmt, c);
+        if (auto control = ControlCharacterIn(read)) {
+            wrong = "the stored text: " + *control;
+            return;
+        }
+        *out = std::move(read);
+        ++c;
     };
     const auto integer = [&](std::int64_t* out) {
         if (wrong || (wrong = WrongStoredType(stmt, c, FieldType::Int32))) {

@@ -22,6 +22,7 @@
 
 #include "hostlib/jet_access.h"
 #include "hostlib/records.h"
+#include "platform/companion_file.h"
 
 struct sqlite3;
 
@@ -39,11 +40,13 @@ inline constexpr std::int32_t kApplicationId = 0x4B41564A;
 struct DbStatus {
     JetResult code = kJetOk;
     std::string description;  // empty when ok
+    // kJetForeignFile: the journal or log beside the database that was not used.
+    std::optional<platform::CompanionCheck> companion;
 
     bool ok() const { return code == kJetOk; }
     explicit operator bool() const { return ok(); }
     static DbStatus Fail(JetResult code, std::string description) {
-        return {code, std::move(description)};
+        return {code, std::move(description), std::nullopt};
     }
 };
 
@@ -71,6 +74,12 @@ using FieldValue = std::variant<std::int64_t, double, std::string>;
 // Why the value cannot be held by the field (wrong kind of value, out of its type's range,
 // not a calendar date, text not in CP932 or too long), or nullopt when it can.
 std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldValue& value);
+
+// Why a text cannot be kept as it is by a record field and the interchange file: it holds a NUL
+// (the field would end there) or a control character the file cannot hold (all below U+0020
+// but tab, line feed and carriage return, and U+007F; the writer would put '?' for it); nullopt
+// when it holds none.
+std::optional<std::string> ControlCharacterIn(std::string_view utf8);
 
 // True for 0 and for a real calendar date written yyyymmdd (years 1 to 9999).
 bool IsValidDateValue(std::int64_t yyyymmdd);
@@ -182,11 +191,15 @@ public:
     // kSchemaVersion (an older one is read as it is; an import brings it to kSchemaVersion).
     // Fails with kJetNoFile, kJetNotDatabase, kJetWrongVersion or kJetDatabaseError, and read-only
     // with kJetInterrupted when a writer stopped in the middle of a change (a read-write open rolls
-    // that change back). A locked database is waited for a bounded time. A read-only open leaves
-    // the folder as it was: the write-ahead-log files it makes are removed when it closes.
+    // that change back). A journal or log beside it that someone who may not write the database
+    // could have placed or changed is never used (platform/companion_file.h): kJetForeignFile,
+    // naming it, and nothing is touched. A locked database is waited for a bounded time. A
+    // read-only open leaves the folder as it was: the write-ahead-log files it makes are removed
+    // when it closes.
     static DbStatus Open(const std::string& path, Mode mode, std::unique_ptr<AccountingDb>* out);
     // Rolls back the change a stopped writer left (what opening for writing does), so that
-    // read-only opens work again.
+    // read-only opens work again. kJetForeignFile, nothing touched, for a journal that may not
+    // be used, or one this user could not remove once rolled back.
     static DbStatus RollBackInterruptedChange(const std::string& path);
     // Makes a new, empty accounting database storing the access word (as a salted hash).
     // Fails when the file already exists.

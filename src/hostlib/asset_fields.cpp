@@ -71,8 +71,8 @@ bool IntegerRange(FieldType type, std::int64_t* lo, std::int64_t* hi, const char
 }
 
 std::optional<std::string> CheckText(std::string_view utf8, std::size_t max_bytes) {
-    if (utf8.find('\0') != std::string_view::npos) {
-        return "the text holds a NUL character, which a record field cannot keep";
+    if (auto control = ControlCharacterIn(utf8)) {
+        return control;
     }
     const auto cp932 = platform::Utf8ToCp932(utf8);
     if (!cp932) {
@@ -169,6 +169,22 @@ std::optional<std::string> CheckFieldValue(const AssetField& field, const FieldV
         return std::string("expected a text");
     }
     return CheckText(*text, field.width - 1u);
+}
+
+std::optional<std::string> ControlCharacterIn(std::string_view utf8) {
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            return std::string("the text holds a NUL character, which a record field cannot keep");
+        }
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", byte);
+            return "the text holds the control character U+" + std::string(code) +
+                   ", which the interchange file cannot keep";
+        }
+    }
+    return std::nullopt;
 }
 
 AssetRow::AssetRow() {

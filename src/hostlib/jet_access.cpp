@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "hostlib/accounting_db.h"
 #include "hostlib/config.h"
@@ -14,6 +15,8 @@ struct JetState {
     std::string database_path;   // set by SetDatabasePath; else the configured one
     std::string program_folder;  // set by SetProgramFolder; else the program's own
     std::string open_path;       // the database file Init opened; empty while closed
+    // The journal or log beside the database that made the last Init fail.
+    std::optional<platform::CompanionCheck> refused_companion;
     std::int32_t master[2][92] = {};
 
     // The chosen data set, read once when it is chosen.
@@ -230,6 +233,7 @@ short CJetAccess::Init(const char* access_word, short, short, void*) {
     std::unique_ptr<hostlib::AccountingDb> db;
     const hostlib::DbStatus status =
         hostlib::AccountingDb::Open(path, hostlib::AccountingDb::Mode::ReadOnly, &db);
+    s.refused_companion = status.companion;
     if (!status) {
         return status.code;
     }
@@ -239,6 +243,10 @@ short CJetAccess::Init(const char* access_word, short, short, void*) {
     s.db = std::move(db);
     s.open_path = path;
     return kJetOk;
+}
+
+const platform::CompanionCheck* CJetAccess::RefusedCompanion() const {
+    return state().refused_companion ? &*state().refused_companion : nullptr;
 }
 
 void CJetAccess::Term() {

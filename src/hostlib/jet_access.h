@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hostlib/records.h"
+#include "platform/companion_file.h"
 
 // Result codes of the library (0 = success).
 enum JetResult : short {
@@ -29,6 +30,7 @@ enum JetResult : short {
     kJetDatabaseError = -8,  // the database could not be read (locked, damaged)
     kJetTooLong = -9,        // a text or path does not fit its field
     kJetInterrupted = -10,   // a writer stopped in the middle of a change (its journal is left)
+    kJetForeignFile = -11,   // a journal or log beside the database that may not be used
 };
 
 // The library's version, as GetVersion fills it (5 bytes).
@@ -159,9 +161,11 @@ public:
     // Opens the accounting database read-only after checking the access word against the
     // one stored in it. The database path is the one set with SetDatabasePath, else the
     // configured one (hostlib/config.h). kJetNoFile, kJetNotDatabase, kJetWrongVersion,
-    // kJetAccessDenied, kJetInterrupted or kJetDatabaseError on failure; nothing is left open
-    // then.
+    // kJetAccessDenied, kJetInterrupted, kJetForeignFile or kJetDatabaseError on failure;
+    // nothing is left open then.
     short Init(const char* access_word, short reserved1, short reserved2, void* reserved3);
+    // After Init failed with kJetForeignFile: the journal or log it did not use; else null.
+    const platform::CompanionCheck* RefusedCompanion() const;
     // Closes what Init opened; no data set is chosen afterwards.
     void Term();
 

@@ -276,11 +276,28 @@ std::string OutputFileReason(const platform::FileResult& result) {
             return "ﾃﾞｨｽｸの空き容量が不足しています。";
         case FileError::NotFound:
             return "ﾌｫﾙﾀﾞｰが存在しません。";
+        case FileError::ReadOnlyFileSystem:
+            return "ﾃﾞｨｽｸが読み取り専用です。";
+        case FileError::NoMemory:
+            return "ﾒﾓﾘが不足しています。";
+        case FileError::InvalidName:
+            return "ﾌｧｲﾙ名に使えない文字が含まれています。";
+        case FileError::InUse:
+            return "ﾌｧｲﾙが他のﾌﾟﾛｸﾞﾗﾑで使用中です。";
+        case FileError::NotReady:
+            return "ﾄﾞﾗｲﾌﾞの準備ができていません。";
+        case FileError::DeviceError:
+            return "ﾃﾞｨｽｸの読み書きに失敗しました。";
         case FileError::None:
         case FileError::Other:
             break;
     }
-    return "ｼｽﾃﾑｴﾗｰ: " + result.description;
+    // The system's own words are for support (the diagnostic stream), not the user; its code
+    // is kept in the message.
+    if (result.system_code != 0) {
+        return "ｼｽﾃﾑｴﾗｰが発生しました。(ｴﾗｰｺｰﾄﾞ " + std::to_string(result.system_code) + ")";
+    }
+    return "ｼｽﾃﾑｴﾗｰが発生しました。";
 }
 
 CXMLEdit::~CXMLEdit() {
@@ -597,6 +614,9 @@ int CXMLEdit::MakeInitFName(const char* title, const char* company_name, short y
     }
     name = Utf8Prefix(name, kMaxFileNameBytes - tail.size());
     name += name.empty() ? tail.substr(1) : tail;
-    std::memcpy(out, name.c_str(), name.size() + 1);
-    return static_cast<int>(name.size());
+    // Composed as text, handed out as a name of this system's paths (it came from CP932, so
+    // it converts whole; it is never longer there than in UTF-8).
+    const std::string native = platform::Utf8ToNative(name);
+    std::memcpy(out, native.c_str(), native.size() + 1);
+    return static_cast<int>(native.size());
 }

@@ -71,8 +71,9 @@ private:
     std::size_t length_ = 0;
 };
 
-// Why an output file could not be written, as one sentence for the user (UTF-8): the kind of
-// failure, or the system's own description for one without a kind of its own.
+// Why an output file could not be written, as one short Japanese sentence for the user
+// (UTF-8): the kind of failure; for one without a kind of its own, a system error with the
+// system's error number.
 std::string OutputFileReason(const platform::FileResult& result);
 
 // The title of the default interchange file name (UTF-8).
@@ -135,12 +136,13 @@ public:
 
     // The default file name of an interchange file, without folder: title, company name and
     // year joined by "_", ending in ".xml" ("法人税(減価償却用)_株式会社みどり農園_2023.xml").
-    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native (UTF-8).
+    // title is UTF-8, company_name CP932 (invalid bytes become '_'); the name is native, like
+    // every path the program builds: UTF-8 on Linux, CP932 on Windows.
     // Characters no file name may hold here or on Windows (/ \ : * ? " < > | and control
     // characters) become '_'; blanks around the company name are dropped, an empty part is
     // left out with its "_". The name is cut (never inside a character) to 255 bytes, so it
     // always fits out, a 260-byte buffer, and never holds a separator nor is "." or "..".
-    // Returns the name's length in bytes; 0 and nothing written when out is null.
+    // Returns the name's length in native bytes; 0 and nothing written when out is null.
     static int MakeInitFName(const char* title, const char* company_name, short year, char* out);
 
 private:

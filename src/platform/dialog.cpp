@@ -70,6 +70,7 @@ void CDlgItem::SetSel(int start, int end) {
     const int length = static_cast<int>(Utf8Length(control.text));
     control.sel_start = start < 0 ? 0 : std::min(start, length);
     control.sel_end = end < 0 ? length : std::min(end, length);
+    ++control.sel_asked;
 }
 
 int CDlgItem::SelStart() const {
@@ -116,7 +117,7 @@ void CDialog::Create(Hwnd window, int width, int height) {
     for (std::size_t i = 0; i < template_.controls.size(); ++i) {
         const ControlTemplate& tmpl = template_.controls[i];
         controls_.push_back(
-            {tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0, 0, 0, 0, CDlgItem(this, i)});
+            {tmpl, tmpl.text, (tmpl.style & WS_DISABLED) == 0, 0, 0, 0, 0, CDlgItem(this, i)});
     }
     if (window == kNoWindow) {
         width = MulDiv(template_.cx, kBaseX, 4) + 2 * kFrame;
@@ -246,6 +247,7 @@ DialogView CDialog::View() const {
         shown.limit = control.limit;
         shown.sel_start = control.sel_start;
         shown.sel_end = control.sel_end;
+        shown.sel_asked = control.sel_asked;
         view.controls.push_back(std::move(shown));
     }
     return view;

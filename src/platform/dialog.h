@@ -184,6 +184,7 @@ private:
         int limit = 0;  // 0: none
         int sel_start = 0;
         int sel_end = 0;
+        int sel_asked = 0;  // how many times a handler set the selection
         CDlgItem item;
     };
     void MoveFocus(int id);
@@ -243,8 +244,9 @@ struct OPENFILENAME {
 // name. TRUE when a file was chosen: ofn->file is its full path (a relative answer joined to
 // the folder shown) and nFilterIndex the type shown. With OFN_CREATEPROMPT a name where
 // nothing is yet is first confirmed in a Yes/No box captioned with the title (by the system's
-// dialog itself where the backend shows that one); No returns to the dialog. FALSE when cancelled, or when the path has nMaxFile characters or more (the
-// buffer would not hold it); ofn->file is then unchanged.
+// dialog itself where the backend shows that one); No returns to the dialog. FALSE when cancelled,
+// or when the path has nMaxFile characters or more (the buffer would not hold it); ofn->file is
+// then unchanged.
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 
 // The create prompt's text for path.

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files_os.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -47,6 +49,19 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool AnythingAt(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool CreateDirectories(const std::string& path) {
     if (path.empty()) {
         return false;
@@ -63,6 +78,12 @@ bool CreateDirectories(const std::string& path) {
         }
     }
     return DirectoryExists(path);
+}
+
+bool RemoveFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+           ::unlink(path.c_str()) == 0;
 }
 
 std::string CurrentDirectory() {
@@ -206,6 +227,59 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_
     return ReadBounded(path, max_bytes, true, error);
 }
 
+void InputFile::Close() {
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+}
+
+ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
+    Begin(max_bytes);
+    // Opened without waiting: a pipe nobody writes to would block the open for good.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return error_ =
+                   (errno == ENOENT || path.empty()) ? ReadError::kMissing : ReadError::kUnreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return error_ = ReadError::kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return error_ = ReadError::kNotPlainFile;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size_ > max_bytes) {
+        ::close(fd);
+        return error_ = ReadError::kTooLarge;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    handle_ = fd;
+    return error_ = ReadError::kNone;
+}
+
+std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
+    if (handle_ < 0) {
+        return std::nullopt;
+    }
+    ssize_t got;
+    do {
+        got = ::read(static_cast<int>(handle_), buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = ReadError::kUnreadable;
+        Close();
+        return std::nullopt;
+    }
+    return Counted(static_cast<std::size_t>(got));
+}
+
 namespace {
 
 // ${XDG_CONFIG_HOME:-~/.config}
@@ -280,9 +354,13 @@ std::optional<std::string> DocumentsDirectory() {
     constexpr std::size_t kUserDirsMaxBytes = 64 * 1024;
     std::optional<std::string> folder = GetEnvNonEmpty("XDG_DOCUMENTS_DIR");
     if (!folder) {
-        if (auto dirs =
-                ReadWholeFile(JoinPath(ConfigHome(), "user-dirs.dirs"), kUserDirsMaxBytes)) {
+        // Only the user's own plain file: a link or another user's file could name any folder.
+        const std::string dirs_file = JoinPath(ConfigHome(), "user-dirs.dirs");
+        ReadError error = ReadError::kNone;
+        if (auto dirs = ReadOwnFile(dirs_file, kUserDirsMaxBytes, &error)) {
             folder = UserDirsDocuments(*dirs);
+        } else if (error != ReadError::kMissing) {
+            WriteDiagnostic(DescribeReadError(dirs_file, error, kUserDirsMaxBytes));
         }
     }
     if (!folder) {
@@ -322,10 +400,42 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
     return folder;
 }
 
+namespace files_os {
+
+std::string UserName(unsigned uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0') {
+        return found->pw_name;
+    }
+    return "uid " + std::to_string(uid);
+}
+
+std::optional<std::string> MakeOwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return path + ": cannot be made: " + std::strerror(errno);
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return path + (S_ISLNK(st.st_mode)   ? ": a link, not a folder of this user's"
+                       : S_ISDIR(st.st_mode) ? ": a folder of another user"
+                                             : ": not a folder");
+    }
+    return std::nullopt;
+}
+
+}  // namespace files_os
+
 void WriteDiagnostic(std::string_view line) {
     std::string whole = std::string(program_invocation_short_name) + ": ";
     whole.append(line).push_back('\n');
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, whole.data(), whole.size());
+}
+
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
 }
 
 bool SetEnv(const char* name, const std::string& value) {
@@ -352,20 +462,93 @@ std::string TempDirectory() {
 
 namespace {
 
-// A folder (not a link to one) owned by this user that no one else may read, write or enter.
-bool IsPrivateFolder(const std::string& path) {
+// What keeps path from being a folder (not a link to one) owned by this user that no one else
+// may read, write or enter; nullopt when it is one.
+std::optional<FolderProblem> NotPrivate(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
+    if (::lstat(path.c_str(), &st) != 0) {
+        return FolderProblem{path, FolderFault::kCannotMake, {}, 0, std::strerror(errno)};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return FolderProblem{path, FolderFault::kNotFolder, {}, 0, {}};
+    }
+    if (st.st_uid != ::geteuid()) {
+        return FolderProblem{path, FolderFault::kOtherOwner, files_os::UserName(st.st_uid), 0, {}};
+    }
+    if ((st.st_mode & 077) != 0) {
+        return FolderProblem{path, FolderFault::kOpenToOthers, {}, st.st_mode & 07777u, {}};
+    }
+    return std::nullopt;
 }
 
-// base/name, made 0700 when missing; nullopt unless it is private.
-std::optional<std::string> PrivateFolderIn(const std::string& base, const std::string& name) {
+// base/name, made 0700 when missing; nullopt (and the problem, when asked) unless private.
+std::optional<std::string> PrivateFolderIn(const std::string& base, const std::string& name,
+                                           std::vector<FolderProblem>* problems) {
     const std::string path = JoinPath(base, name);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (problems != nullptr) {
+            problems->push_back({path, FolderFault::kCannotMake, {}, 0, std::strerror(errno)});
+        }
         return std::nullopt;
     }
-    return IsPrivateFolder(path) ? std::optional<std::string>(path) : std::nullopt;
+    if (std::optional<FolderProblem> problem = NotPrivate(path)) {
+        if (problems != nullptr) {
+            problems->push_back(std::move(*problem));
+        }
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Makes the folder's missing parents, private (0700); false when one cannot be made.
+bool MakeMissingParents(const std::string& folder) {
+    std::size_t pos = 0;
+    while ((pos = folder.find(kPathSeparator, pos + 1)) != std::string::npos) {
+        const std::string partial = folder.substr(0, pos);
+        if (!DirectoryExists(partial) && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ${XDG_CACHE_HOME:-~/.cache}, when absolute.
+std::string CacheHome() {
+    if (auto cache = GetEnvNonEmpty("XDG_CACHE_HOME"); cache && cache->front() == '/') {
+        return *cache;
+    }
+    const std::string home = HomeDirectory();
+    return home.empty() || home.front() != '/' ? std::string() : JoinPath(home, ".cache");
+}
+
+// The runtime folder, trying each place in turn; what was wrong at each is added to problems.
+std::optional<std::string> FindRuntimeFolder(std::vector<FolderProblem>* problems) {
+    const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");
+    if (runtime && runtime->front() == kPathSeparator) {
+        if (std::optional<FolderProblem> problem = NotPrivate(*runtime); !problem) {
+            return PrivateFolderIn(*runtime, "kavhjn", problems);
+        } else if (problems != nullptr) {
+            problems->push_back(std::move(*problem));
+        }
+    }
+    // The usual place of per-user sockets in the shared temporary folder (its sticky bit keeps
+    // others from renaming ours)...
+    if (auto shared =
+            PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()), problems)) {
+        return shared;
+    }
+    // ...unless another user took the name first: then one in the user's own cache folder.
+    const std::string cache = CacheHome();
+    if (cache.empty()) {
+        return std::nullopt;
+    }
+    if (!MakeMissingParents(JoinPath(cache, "kavhjn"))) {
+        if (problems != nullptr) {
+            problems->push_back({cache, FolderFault::kCannotMake, {}, 0, std::strerror(errno)});
+        }
+        return std::nullopt;
+    }
+    return PrivateFolderIn(cache, "kavhjn", problems);
 }
 
 }  // namespace
@@ -376,11 +559,15 @@ void IgnoreWriteSignals() {
 }
 
 std::optional<std::string> PrivateRuntimeFolder() {
-    const std::optional<std::string> runtime = GetEnvNonEmpty("XDG_RUNTIME_DIR");
-    if (runtime && runtime->front() == kPathSeparator && IsPrivateFolder(*runtime)) {
-        return PrivateFolderIn(*runtime, "kavhjn");
+    return FindRuntimeFolder(nullptr);
+}
+
+std::vector<FolderProblem> RuntimeFolderProblems() {
+    std::vector<FolderProblem> problems;
+    if (FindRuntimeFolder(&problems)) {
+        problems.clear();
     }
-    return PrivateFolderIn(TempDirectory(), "kavhjn-" + std::to_string(::geteuid()));
+    return problems;
 }
 
 std::string AppDataDirectory() {

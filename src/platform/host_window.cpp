@@ -1,5 +1,6 @@
 #include "platform/host_window.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -11,7 +12,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -52,9 +55,43 @@ const sockaddr* Raw(const WindowAddress& address) {
     return reinterpret_cast<const sockaddr*>(&address.addr);
 }
 
-// The lock that makes one process the holder of a handle.
+// The lock that makes one process the holder of a handle, and its file (named_marker.h).
 std::string HoldName(Hwnd hwnd) {
     return "window-" + std::to_string(hwnd);
+}
+std::string HoldPath(const std::string& folder, const std::string& hold_name) {
+    return JoinPath(folder, "marker-" + hold_name);
+}
+
+// Removes what the windows of holders that ended (killed ones) left in the folder: the marker
+// file and the socket of each handle whose marker nobody holds, taken while they are removed,
+// so that a new holder of the handle is never disturbed.
+void RemoveStaleWindows(const std::string& folder, Hwnd own) {
+    constexpr std::string_view kPrefix = "marker-window-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> handles;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(kPrefix) && name.size() > kPrefix.size() &&
+            name.find_first_not_of("0123456789", kPrefix.size()) == std::string_view::npos) {
+            handles.emplace_back(name.substr(kPrefix.size()));
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& handle : handles) {
+        if (handle == std::to_string(own)) {
+            continue;
+        }
+        NamedMarker stale = NamedMarker::Create("window-" + handle);
+        if (!stale) {
+            continue;  // a live window, or one being made
+        }
+        ::unlink(JoinPath(folder, "window-" + handle).c_str());
+        ::unlink(HoldPath(folder, "window-" + handle).c_str());
+    }
 }
 
 // Closes a descriptor at the end of a scope.
@@ -145,16 +182,25 @@ std::optional<HostWindowEndpoint> HostWindowEndpoint::Bind(Hwnd hwnd) {
         ::close(fd);
         return std::nullopt;
     }
-    return HostWindowEndpoint(hwnd, std::move(hold), address->path, fd);
+    const std::string folder = address->path.substr(0, address->path.rfind(kPathSeparator));
+    RemoveStaleWindows(folder, hwnd);
+    return HostWindowEndpoint(hwnd, std::move(hold), address->path,
+                              HoldPath(folder, HoldName(hwnd)), fd);
 }
 
-HostWindowEndpoint::HostWindowEndpoint(Hwnd hwnd, NamedMarker hold, std::string path, int fd)
-    : hwnd_(hwnd), hold_(std::move(hold)), path_(std::move(path)), fd_(fd) {}
+HostWindowEndpoint::HostWindowEndpoint(Hwnd hwnd, NamedMarker hold, std::string path,
+                                       std::string hold_path, int fd)
+    : hwnd_(hwnd),
+      hold_(std::move(hold)),
+      path_(std::move(path)),
+      hold_path_(std::move(hold_path)),
+      fd_(fd) {}
 
 HostWindowEndpoint::HostWindowEndpoint(HostWindowEndpoint&& other) noexcept
     : hwnd_(std::exchange(other.hwnd_, kNoWindow)),
       hold_(std::move(other.hold_)),
       path_(std::move(other.path_)),
+      hold_path_(std::move(other.hold_path_)),
       fd_(std::exchange(other.fd_, -1)) {}
 
 HostWindowEndpoint& HostWindowEndpoint::operator=(HostWindowEndpoint&& other) noexcept {
@@ -163,6 +209,7 @@ HostWindowEndpoint& HostWindowEndpoint::operator=(HostWindowEndpoint&& other) no
         hwnd_ = std::exchange(other.hwnd_, kNoWindow);
         hold_ = std::move(other.hold_);
         path_ = std::move(other.path_);
+        hold_path_ = std::move(other.hold_path_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -174,7 +221,9 @@ HostWindowEndpoint::~HostWindowEndpoint() {
 
 void HostWindowEndpoint::Close() {
     if (fd_ >= 0) {
-        ::unlink(path_.c_str());  // still holding the handle: the file is ours
+        // Still holding the handle: the socket and the marker's file are ours to remove.
+        ::unlink(path_.c_str());
+        ::unlink(hold_path_.c_str());
         ::close(fd_);
         fd_ = -1;
     }

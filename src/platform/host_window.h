@@ -45,7 +45,8 @@ int PostMessageA(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam);
 class HostWindowEndpoint {
 public:
     // Binds the socket of hwnd. nullopt when hwnd is not positive, a live window holds the
-    // handle, or there is no private runtime folder.
+    // handle, or there is no private runtime folder. What windows of holders that ended left in
+    // the folder is removed.
     static std::optional<HostWindowEndpoint> Bind(Hwnd hwnd);
 
     HostWindowEndpoint(HostWindowEndpoint&& other) noexcept;
@@ -62,12 +63,14 @@ public:
     std::optional<std::string> Receive(int timeout_ms);
 
 private:
-    HostWindowEndpoint(Hwnd hwnd, NamedMarker hold, std::string path, int fd);
+    HostWindowEndpoint(Hwnd hwnd, NamedMarker hold, std::string path, std::string hold_path,
+                       int fd);
     void Close();
 
     Hwnd hwnd_ = kNoWindow;
-    NamedMarker hold_;  // the handle's lock: its holder alone may bind or remove the socket
-    std::string path_;  // the socket file, removed when the window closes
+    NamedMarker hold_;       // the handle's lock: its holder alone may bind or remove the socket
+    std::string path_;       // the socket file, removed when the window closes
+    std::string hold_path_;  // the lock's file, removed with it
     int fd_ = -1;
 };
 #endif

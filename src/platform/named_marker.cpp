@@ -84,21 +84,32 @@ NamedMarker NamedMarker::Create(std::string_view name, MarkerRefusal* refusal) {
     if (!path) {
         return NamedMarker();
     }
-    const int fd = OpenMarkerFile(*path, O_RDWR | O_CREAT);
-    if (fd < 0) {
-        return NamedMarker();
-    }
-    struct flock lock = WholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EAGAIN || error == EACCES) {
-            why = MarkerRefusal::HeldAlready;
+    // A holder that gives a marker up may remove its file (the windows' markers do): a lock
+    // taken on a file no longer at the name holds nothing, and the name is tried again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = OpenMarkerFile(*path, O_RDWR | O_CREAT);
+        if (fd < 0) {
+            return NamedMarker();
         }
-        return NamedMarker();
+        struct flock lock = WholeFile(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EAGAIN || error == EACCES) {
+                why = MarkerRefusal::HeldAlready;
+            }
+            return NamedMarker();
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && ::lstat(path->c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            why = MarkerRefusal::None;
+            return NamedMarker(fd);
+        }
+        ::close(fd);
     }
-    why = MarkerRefusal::None;
-    return NamedMarker(fd);
+    return NamedMarker();
 }
 
 void NamedMarker::Close() {

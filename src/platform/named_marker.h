@@ -3,7 +3,8 @@
 // a lock on the file "marker-<name>" in the user's private runtime folder (PrivateRuntimeFolder
 // in files.h): the kernel drops the lock when its holder closes it or ends in any way, also
 // when killed, and no other user can enter the folder to take or block it. The file itself
-// stays behind, unlocked, which counts as no marker.
+// stays behind, unlocked, which counts as no marker; a holder may remove it before giving the
+// marker up (a lock taken on a file no longer at its name is never taken for the marker).
 // The lock is not inherited across exec; a fork child without exec shares the hold.
 //
 // Errors: Create returns a null marker when the name is empty, too long (more than 80 bytes)

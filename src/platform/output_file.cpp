@@ -1,13 +1,18 @@
-// The output file's system calls on Linux: the temporary file is held by an flock lock, which
-// goes with the writer's process; fsync, rename while still locked, then fsync of the folder.
+// The output file's system calls on Linux: the temporary file is made 0600 and held by an
+// flock lock, which goes with the writer's process; once complete it gets its kept bits, then
+// fsync, rename while still locked, then fsync of the folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/output_file_os.h"
@@ -25,8 +30,9 @@ FileError KindOf(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-        case EROFS:
             return FileError::FolderNotWritable;
+        case EROFS:
+            return FileError::ReadOnlyFileSystem;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
@@ -38,13 +44,74 @@ FileError KindOf(int error) {
             return FileError::NotFound;
         case EISDIR:
             return FileError::NotAFile;
+        case EILSEQ:
+        case EINVAL:
+            return FileError::InvalidName;
+        case ETXTBSY:
+        case EBUSY:
+            return FileError::InUse;
+        case ENOMEDIUM:
+            return FileError::NotReady;
+        case EIO:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
 FileResult SystemError(const std::string& what, const std::string& path, int error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return FileResult::Error(KindOf(error), Reason(what, path, error), error);
+}
+
+// The process's umask, read without changing it (the system's file says it; else it is set
+// and put back at once).
+mode_t CurrentUmask() {
+    if (const auto status = ReadFile("/proc/self/status", 64 * 1024)) {
+        const std::size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8) & 0777);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Whether every process that holds a lock on the file (by /proc/locks) belongs to another user:
+// false when one of this user's holds it, or when a holder cannot be told.
+bool HeldOnlyByOthers(const struct stat& file) {
+    const auto locks = ReadFile("/proc/locks", 4 << 20);
+    if (!locks) {
+        return false;
+    }
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    bool any = false;
+    std::size_t line = 0;
+    while (line < locks->size()) {
+        const std::size_t end = std::min(locks->find('\n', line), locks->size());
+        const std::string_view text(locks->data() + line, end - line);
+        line = end + 1;
+        const std::size_t at = text.find(id);
+        // "N: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE START END"; "-> " lines wait for one.
+        if (at == std::string_view::npos || text.find("->") != std::string_view::npos) {
+            continue;
+        }
+        const std::size_t pid_end = at;
+        const std::size_t pid_start = text.rfind(' ', pid_end - 1);
+        if (pid_start == std::string_view::npos) {
+            return false;
+        }
+        const std::string pid(text.substr(pid_start + 1, pid_end - pid_start - 1));
+        struct stat holder {};
+        if (pid.empty() || pid == "0" || ::stat(("/proc/" + pid).c_str(), &holder) != 0 ||
+            holder.st_uid == ::geteuid()) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
 }
 
 // Whether fd is still the file at path (no other run has removed or replaced it).
@@ -78,9 +145,14 @@ FileResult CheckTarget(const std::string& target, int* keep) {
     if (!S_ISREG(st.st_mode)) {
         return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
     }
-    // No write bit at all is read-only even for a user whom the system lets write anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    // No write bit at all is read-only even for a user whom the system lets write anyway; a
+    // file system that takes no change is said as such.
+    const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!writable && errno == EROFS) {
+        return FileResult::Error(FileError::ReadOnlyFileSystem,
+                                 "on a read-only file system: " + target);
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !writable) {
         return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
     }
     *keep = static_cast<int>(st.st_mode & 0777);
@@ -111,17 +183,22 @@ void RemoveIfUnheld(const std::string& path) {
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        StillAt(fd, path)) {
-        ::unlink(path.c_str());
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StillAt(fd, path)) {
+        // Gone writers hold no lock. A leftover of this user's that only another user holds
+        // (one that could read it when it was left) is not being written either.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 ||
+            (st.st_uid == ::geteuid() && HeldOnlyByOthers(st))) {
+            ::unlink(path.c_str());
+        }
     }
     ::close(fd);
 }
 
-int CreateHeld(const std::string& path, const std::string& folder, const std::string& target,
-               int keep, bool* taken, FileResult* error) {
+int CreateHeld(const std::string& path, const std::string& folder, const std::string& /*target*/,
+               int /*keep*/, bool* taken, FileResult* error) {
     *taken = false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Closed to others from the start: the kept bits come only once the file is complete.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) {
             *taken = true;
@@ -135,11 +212,6 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillAt(fd, path)) {
         ::close(fd);
         *taken = true;
-        return -1;
-    }
-    if (keep >= 0 && ::fchmod(fd, static_cast<mode_t>(keep)) != 0) {
-        *error = SystemError("cannot keep the permissions of", target, errno);
-        Discard(fd, path);
         return -1;
     }
     return fd;
@@ -174,7 +246,14 @@ void Writeback(int fd, std::int64_t earlier_from, std::int64_t from, std::int64_
 }
 
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
-                   const std::string& folder) {
+                   const std::string& folder, int keep) {
+    // Complete: it may now be seen as the target is, or as a new file of the user's would be.
+    const mode_t mode = keep >= 0 ? static_cast<mode_t>(keep) : 0666 & ~CurrentUmask();
+    if (mode != 0600 && ::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        Discard(fd, temp);
+        return SystemError("cannot give the permissions to", target, error);
+    }
     if (::fsync(fd) != 0) {
         const int error = errno;
         Discard(fd, temp);

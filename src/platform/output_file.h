@@ -8,9 +8,10 @@
 // is refused, and so is a file that is read-only (no write permission for anyone, or none for
 // this user), as Windows refuses to replace one.
 //
-// Temporary files are named ".NAME.XXXXXXXX.tmp" and held locked while they are written; the
-// lock goes with the writer's process. Open removes the temporary files of the same target
-// that no live writer holds (those of a run that was killed), never one being written.
+// Temporary files are named ".NAME.XXXXXXXX.tmp", readable by their writer's user alone until
+// complete, and held locked while they are written; the lock goes with the writer's process.
+// Open removes the temporary files of the same target that no live writer holds (those of a
+// run that was killed), never one being written.
 //
 // Writes are buffered (1 MiB): no system call per Write. From the first full buffer on, a full
 // buffer goes to a writer thread of the file's own while the next one fills, and every few
@@ -35,13 +36,19 @@ class BackgroundWriter;
 // What kind of failure a file operation met, as a message to the user can name it.
 enum class FileError {
     None,
-    FolderNotWritable,  // the folder (or its file system) takes no new file from this user
-    ReadOnlyFile,       // the target is a read-only file
-    NotAFile,           // the target is a folder, a device, a pipe or a socket
-    NameTooLong,        // the name or the path is longer than the file system takes
-    DiskFull,           // no room (or quota) left
-    NotFound,           // the folder does not exist
-    Other,              // anything else: description says what
+    FolderNotWritable,   // the folder (or its file system) takes no new file from this user
+    ReadOnlyFile,        // the target is a read-only file
+    NotAFile,            // the target is a folder, a device, a pipe or a socket
+    NameTooLong,         // the name or the path is longer than the file system takes
+    DiskFull,            // no room (or quota) left
+    NotFound,            // the folder does not exist
+    InvalidName,         // the name holds characters the file system does not take
+    InUse,               // another program holds the file, so it cannot be replaced
+    NotReady,            // the drive has no medium or does not answer
+    DeviceError,         // the disk failed to read or write
+    ReadOnlyFileSystem,  // the target's file system (its disk) takes no change
+    NoMemory,            // no memory was left for the work
+    Other,               // anything else: description says what
 };
 
 // The outcome of a file operation: ok, or the kind and a description of what failed. An ok
@@ -49,13 +56,14 @@ enum class FileError {
 struct FileResult {
     bool ok = true;
     FileError error = FileError::None;
-    std::string description;  // what failed; empty when ok
+    std::string description;  // what failed (the system's words); empty when ok
     std::string note;         // an ok result's remark, empty when none
+    int system_code = 0;      // the system's error number (errno, GetLastError); 0 when none
 
     explicit operator bool() const { return ok; }
     static FileResult Ok() { return {}; }
-    static FileResult Error(FileError kind, std::string text) {
-        return {false, kind, std::move(text), {}};
+    static FileResult Error(FileError kind, std::string text, int code = 0) {
+        return {false, kind, std::move(text), {}, code};
     }
 };
 
@@ -67,11 +75,12 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside target: with the permission bits of an existing
-    // target, else mode 0666 less the umask. Leftover temporary files of the target whose
-    // writer is gone are removed first. Fails when a file is already open, the target is empty,
-    // ends in a separator, is no plain file or is read-only, or the folder does not take the
-    // file. The target itself is not touched.
+    // Creates the temporary file beside target, closed to other users while it is written
+    // (mode 0600); Commit gives the complete file the permission bits of an existing target,
+    // else mode 0666 less the umask. Leftover temporary files of the target whose writer is
+    // gone are removed first (also this user's that only another user holds). Fails when a file is
+    // already open, the target is empty, ends in a separator, is no plain file or is read-only, or
+    // the folder does not take the file. The target itself is not touched.
     FileResult Open(const std::string& target);
 
     // Appends bytes. false when no file is open or a write has failed (then or before).
@@ -134,6 +143,7 @@ private:
     std::size_t buffered_ = 0;        // bytes of buffer_ waiting to be written
     std::string error_;               // the first write failure, empty while none
     FileError error_kind_ = FileError::None;
+    int keep_ = -1;  // what the complete file keeps of the target (CheckTarget's)
 };
 
 // Whether a file can be written at target, as Open answers it; nothing is left behind (a

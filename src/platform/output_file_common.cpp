@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/output_file_os.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -191,11 +192,12 @@ OutputFile::~OutputFile() {
 
 FileResult OutputFile::Open(const std::string& target) {
     if (is_open()) {
-        return FileResult::Error(FileError::Other, "a file is already open: " + target_);
+        return FileResult::Error(FileError::Other,
+                                 "a file is already open: " + NativeToUtf8(target_));
     }
     const auto [folder, name] = SplitPath(target);
     if (name.empty() || name == "." || name == "..") {
-        return FileResult::Error(FileError::NotAFile, "not a file path: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a file path: " + NativeToUtf8(target));
     }
     int keep = -1;
     if (FileResult checked = output_os::CheckTarget(target, &keep); !checked) {
@@ -221,6 +223,7 @@ FileResult OutputFile::Open(const std::string& target) {
             continue;
         }
         fd_ = fd;
+        keep_ = keep;
         target_ = target;
         temp_path_ = temp;
         buffer_.reset(new char[kBufferSize]);
@@ -229,7 +232,7 @@ FileResult OutputFile::Open(const std::string& target) {
         error_kind_ = FileError::None;
         return FileResult::Ok();
     }
-    return FileResult::Error(FileError::Other, "no free temporary name in " + folder);
+    return FileResult::Error(FileError::Other, "no free temporary name in " + NativeToUtf8(folder));
 }
 
 bool OutputFile::WriteUnbuffered(std::string_view bytes) {
@@ -291,7 +294,8 @@ FileResult OutputFile::Commit() {
     writer_.reset();
     const int fd = fd_;
     fd_ = -1;
-    FileResult result = output_os::Replace(fd, temp_path_, target_, SplitPath(target_).folder);
+    FileResult result =
+        output_os::Replace(fd, temp_path_, target_, SplitPath(target_).folder, keep_);
     Close();
     return result;
 }
@@ -312,6 +316,7 @@ void OutputFile::Close() {
     buffered_ = 0;
     error_.clear();
     error_kind_ = FileError::None;
+    keep_ = -1;
 }
 
 }  // namespace platform

@@ -28,9 +28,11 @@ std::vector<std::string> FolderNames(const std::string& folder);
 // Removes the temporary file at path unless its writer is still alive and holds it.
 void RemoveIfUnheld(const std::string& path);
 
-// Creates the temporary file at path, held for this writer until Replace or Discard, with
-// keep (from CheckTarget) applied. The descriptor; -1 when the name is taken (*taken set) or
-// on a failure (*error: the kind and reason, naming folder or target).
+// Creates the temporary file at path, held for this writer until Replace or Discard, and
+// closed to every other user while it is written (Linux: mode 0600; Windows: shared with
+// nobody); keep (from CheckTarget) is what Replace gives the complete file, and what of it the
+// system applies at creation (Windows: the attributes). The descriptor; -1 when the name is
+// taken (*taken set) or on a failure (*error: the kind and reason, naming folder or target).
 int CreateHeld(const std::string& path, const std::string& folder, const std::string& target,
                int keep, bool* taken, FileResult* error);
 
@@ -43,12 +45,13 @@ bool WriteAll(int fd, const char* data, std::size_t size, FileError* kind, std::
 // has no such call.
 void Writeback(int fd, std::int64_t earlier_from, std::int64_t from, std::int64_t to);
 
-// Makes the data last and puts the temporary file in the target's place, then makes the
-// replacement last (an ok result with a note when that last step fails). fd is closed in every
-// case; on a failure before the replacement the temporary file is removed and the target stays
-// as it was.
+// Gives the complete file what it keeps of the target (Linux: its permission bits, else those
+// of a new file, 0666 less the umask), makes the data last and puts the temporary file in the
+// target's place, then makes the replacement last (an ok result with a note when that last
+// step fails). fd is closed in every case; on a failure before the replacement the temporary
+// file is removed and the target stays as it was.
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
-                   const std::string& folder);
+                   const std::string& folder, int keep);
 
 // Removes the temporary file and closes fd.
 void Discard(int fd, const std::string& temp);

@@ -81,6 +81,9 @@ std::string Cp932ToUtf8Lossy(std::string_view cp932);
 // functions do.
 std::string NativeToUtf8(std::string_view native);
 std::string Utf8ToNative(std::string_view utf8);
+// Record text (CP932) as native text, for a name the program keeps beside its paths: the same
+// bytes on Windows; UTF-8 on Linux, a byte that does not convert shown as U+FFFD.
+std::string Cp932ToNative(std::string_view cp932);
 
 // True when the byte can begin a double-byte Shift_JIS character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsSjisLeadByte(unsigned char c) {
@@ -152,6 +155,10 @@ inline std::string NativeToUtf8(std::string_view native) {
     return Cp932ToUtf8Lossy(native);
 }
 
+inline std::string Cp932ToNative(std::string_view cp932) {
+    return std::string(cp932);
+}
+
 inline std::string Utf8ToNative(std::string_view utf8) {
     if (std::optional<std::string> whole = Utf8ToCp932(utf8)) {
         return *whole;
@@ -168,6 +175,10 @@ inline std::string Utf8ToNative(std::string_view utf8) {
 #else
 inline std::string NativeToUtf8(std::string_view native) {
     return std::string(native);
+}
+
+inline std::string Cp932ToNative(std::string_view cp932) {
+    return Cp932ToUtf8Lossy(cp932);
 }
 
 inline std::string Utf8ToNative(std::string_view utf8) {

@@ -97,6 +97,8 @@ struct ControlView {
     int limit = 0;             // an edit: the characters the user may type; 0 for no limit
     int sel_start = 0;         // an edit: the selection, in characters
     int sel_end = 0;
+    int sel_asked = 0;  // an edit: counts the handlers' selections, so that one asked again
+                        // (the whole path after a refusal) is shown again
 };
 
 // A dialog of controls, in tab order, as it stands when the backend is asked for an event.

@@ -119,7 +119,7 @@ int CKavHjn_G_XML::WriteXml(
 
 void CKavHjn_G_XML::ReportOutputFailure(const std::string& path, const std::string& reason) {
     output_failed_ = true;
-    ShowMessage(std::string(kOutputFailed) + "\n" + path + "\n" + reason,
+    ShowMessage(std::string(kOutputFailed) + "\n" + platform::NativeToUtf8(path) + "\n" + reason,
                 platform::kMbOkExclamation);
 }
 

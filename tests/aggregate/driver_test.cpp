@@ -462,7 +462,10 @@ TEST(ExecuteTest, NoRecordThatCanTakePart) {
         EXPECT_EQ(kai->Execute(5), 0);
         EXPECT_EQ(run.ui().MessageTexts(),
                   (std::vector<std::string>{"対象となるデータが１件もありません。"}));
-        EXPECT_TRUE(run.ui().progress.empty());
+        // The count ran with the progress window shown; it is gone at the end.
+        ASSERT_FALSE(run.ui().progress.empty());
+        EXPECT_EQ(run.ui().progress.back().event, Event::Destroy);
+        EXPECT_TRUE(Scales(run.ui()).empty());
         EXPECT_FALSE(std::filesystem::exists(run.OutPath()));
     }
 }
@@ -473,13 +476,16 @@ TEST(ExecuteTest, ProgressWindowOfASuccessfulRun) {
     const auto kai = run.Ready(7);
     const int result = kai->Execute(7);
     const auto& progress = run.ui().progress;
-    ASSERT_GE(progress.size(), 4u);
+    // Shown before the count, which is a phase of its own, then the scan and the writing.
+    ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress[0].event, Event::Create);
     EXPECT_EQ(progress[1].event, Event::Caption);
     EXPECT_EQ(progress[1].caption, "集計中");
     EXPECT_EQ(progress[2].event, Event::Message);
-    EXPECT_EQ(progress[2].message, "集計中です。お待ちください....");
+    EXPECT_EQ(progress[2].message, "対象の資産を数えています。お待ちください....");
     EXPECT_EQ(progress[3].event, Event::Foreground);
+    EXPECT_EQ(progress[4].event, Event::Message);
+    EXPECT_EQ(progress[4].message, "集計中です。お待ちください....");
     EXPECT_EQ(progress.back().event, Event::Destroy);
     for (const platform::ProgressState& state : progress) {
         EXPECT_EQ(state.owner, 7);
@@ -490,7 +496,7 @@ TEST(ExecuteTest, ProgressWindowOfASuccessfulRun) {
         want.insert(want.end(), {70, 80, 90, 100});
     }
     EXPECT_EQ(Scales(run.ui()), want);
-    EXPECT_EQ(progress.size(), 4u + want.size() + 1u);
+    EXPECT_EQ(progress.size(), 5u + want.size() + 1u);
     EXPECT_EQ(result, 1) << ::testing::PrintToString(run.ui().MessageTexts());
     EXPECT_EQ(std::filesystem::exists(run.OutPath()), result == 1);
     EXPECT_EQ(kai->shougaku_mei_list().GetCount(), 1u);
@@ -505,7 +511,7 @@ TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
         int fail_genkaho_call;
         int records;
         const char* message;
-        bool progress_shown;
+        bool counted;  // the count passed (the scale moved to 30)
         std::size_t lines_kept;
     } cases[] = {
         {"the count", true, 0, 0, 31, "ﾒﾓﾘが不足しています。", false, 0},
@@ -531,14 +537,12 @@ TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
         const auto kai = run.Ready();
         EXPECT_EQ(kai->Execute(1), 0);
         EXPECT_EQ(run.ui().MessageTexts(), (std::vector<std::string>{c.message}));
-        if (c.progress_shown) {
-            // The writer is never reached: the scale stops before 40.
-            EXPECT_EQ(Scales(run.ui()), (std::vector<int>{10, 20, 30}));
-            ASSERT_FALSE(run.ui().progress.empty());
-            EXPECT_EQ(run.ui().progress.back().event, Event::Destroy);
-        } else {
-            EXPECT_TRUE(run.ui().progress.empty());
-        }
+        // The writer is never reached: the scale stops before 40 (and does not move when the
+        // count fails); the window is gone at the end.
+        EXPECT_EQ(Scales(run.ui()),
+                  c.counted ? (std::vector<int>{10, 20, 30}) : std::vector<int>{});
+        ASSERT_FALSE(run.ui().progress.empty());
+        EXPECT_EQ(run.ui().progress.back().event, Event::Destroy);
         EXPECT_EQ(kai->shougaku_mei_list().GetCount(), c.lines_kept);
         EXPECT_FALSE(std::filesystem::exists(run.OutPath()));
     }

@@ -222,6 +222,19 @@ TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
     EXPECT_EQ(run.Selects().size(), 3u);  // again after the refusal and after "other"
 }
 
+// The launching window stays disabled from the start to the end, across the boxes of a run:
+// one it owns (a refused individual proprietor's data set) and the conditions dialog's (a
+// refused folder, the overwrite question declined).
+TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
+    const std::string out = dir_.Write("out.xml", "old");
+    const RunResult run =
+        Host({"select P1", "ok", "select K1", "edit " + dir_.File("no such folder/out.xml"),
+              "execute", "ok", "edit " + out, "key F8", "no", "key F8", "yes"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.Answers("message"), ElementsAre("ok", "ok", "no", "yes"));
+    EXPECT_NE(platform::ReadFile(out), "old");
+}
+
 TEST_F(EndToEnd, CooperativeEditionReopensPresetToTheRejectedChoice) {
     edition_ = "10";
     const RunResult run = Host({"select P1", "ok", "cancel"});
@@ -255,8 +268,10 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         const char* message;
     };
     const std::string other_db = dir_.File("other.db");
+    const std::string missing = "システムファイルが存在しません。\n会計データベース: " + other_db +
+                                "\n（環境変数 KAVHJN_DB の指定です）";
     const Case cases[] = {
-        {"missing database", "", "システムファイルが存在しません。\n"},
+        {"missing database", "", missing.c_str()},
         {"wrong access word", "create " + Quote(other_db) + " --access-word XXXX",
          "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n"},
     };
@@ -277,6 +292,20 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         EXPECT_EQ(run.transcript[0]["icon"], "exclamation");
         EXPECT_FALSE(run.transcript[0]["owner"].is_null());  // owned by the launching window
     }
+}
+
+// The configured database that is not there: the message names the path the configuration
+// gave, relative to the program folder.
+TEST_F(EndToEnd, AMissingConfiguredDatabaseIsNamed) {
+    const std::string copy = CopyOfProgramFolder();
+    dir_.Write("prog/kavhjn_g.ini", "[Database]\nPath=帳簿/books.db\n");
+    db_.clear();  // no KAVHJN_DB
+    const RunResult run = Run(copy + "/kavhost", "", {"ok"});
+    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+    EXPECT_THAT(run.Messages(),
+                ElementsAre("システムファイルが存在しません。\n会計データベース: " + copy +
+                            "/帳簿/books.db\n（kavhjn_g.ini の [Database] Path の指定です。"
+                            "別のデータベースは環境変数 KAVHJN_DB でも指定できます）"));
 }
 
 TEST_F(EndToEnd, MarkerHeldElsewhereRefusesTheStart) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/private_runtime.h"
 #include "app/schedule_report.h"
 #include "kavreport/report.h"
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "support/private_runtime.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -123,6 +123,53 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenLeavesTheExportAsItIs) {
     ExpectValidExport();
     EXPECT_TRUE(fs::is_directory(out_folder_ + "/K1.xml.html"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml", "K1.xml.html"}));
+}
+
+// A report that cannot be made (here: the earlier report is read-only, so it cannot be
+// replaced) leaves no report of an earlier export beside the new one: the earlier page is
+// removed, the export's result stands, standard error says so, and an unlaunched run's closing
+// message adds a note. Before, the old page stayed as if it showed the new export.
+TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
+    AskForReport("1");
+    const std::string old_report = out_ + ".html";
+    const auto plant_old_report = [&] {
+        fs::remove_all(out_folder_);
+        fs::create_directory(out_folder_);
+        std::ofstream(old_report) << "<html>the report of an earlier export</html>";
+        fs::permissions(old_report, fs::perms::owner_read | fs::perms::group_read);
+    };
+
+    plant_old_report();
+    EXPECT_EQ(Export(), "post 33000 1 0");
+    ExpectValidExport();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
+    const std::string err = platform::ReadFile(dir_.File("err")).value_or("");
+    EXPECT_NE(err.find("schedule report " + old_report + " not made ("), std::string::npos) << err;
+    EXPECT_NE(err.find("the earlier report there was removed"), std::string::npos) << err;
+
+    // Unlaunched, the closing message says that no report was made.
+    plant_old_report();
+    const std::string script =
+        dir_.Write("unlaunched.txt", "select K1\nedit " + out_ + "\nexecute\nok\n");
+    const std::string transcript = dir_.File("transcript.jsonl");
+    {
+        ScopedEnv ui("KAVHJN_UI", "script");
+        ScopedEnv answers("KAVHJN_SCRIPT", script);
+        ScopedEnv db("KAVHJN_DB", db_);
+        ScopedEnv record("KAVHJN_TRANSCRIPT", transcript);
+        ScopedEnv edition("KAVHJN_EDITION", std::nullopt);
+        ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_.File("documents"));
+        const std::string command =
+            "'" + prog_ + "/kavhjn_g' >/dev/null 2>'" + dir_.File("unlaunched.err") + "'";
+        std::system(command.c_str());
+    }
+    ExpectValidExport();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
+    const std::string lines = platform::ReadFile(transcript).value_or("");
+    EXPECT_NE(lines.find("減価償却の集計結果を正常に出力しました。\\u000a"
+                         "（報告書（HTML）は作成できませんでした。）"),
+              std::string::npos)
+        << lines;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The start-up checks with given clock, memory and drive figures and prepared folders: each
 // boundary, each message and its icon, and the order of the program-file checks.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "platform/text.h"
 #include "support/fake_ui.h"
 #include "support/private_runtime.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -389,6 +394,30 @@ TEST_F(Markers, SecondHolderIsRefusedAndTheFirstKeepsIt) {
     first.Close();
     EXPECT_FALSE(platform::NamedMarker::Open(name));
 }
+
+#ifndef _WIN32
+// When the private folder markers live in cannot be had safely, the message names each place
+// tried and what was wrong there, instead of advising to restart the system.
+TEST_F(Markers, NoPrivateFolderIsNamedWithWhatWasWrong) {
+    testing_support::TempDir tmp;
+    testing_support::TempDir home;
+    testing_support::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    testing_support::ScopedEnv home_env("HOME", home.path());
+    testing_support::ScopedEnv no_cache("XDG_CACHE_HOME", std::nullopt);
+    const std::string shared = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    ASSERT_TRUE(std::ofstream(home.path() + "/.cache") << "not a folder");
+    ScopedFakeUi ui;
+    platform::NamedMarker slot;
+    EXPECT_EQ(app::CheckMarker(TestMarkerName("run"), app::kMsgAlreadyRunning, slot, kOwner), 0);
+    ExpectOneMessage(ui.ui(), "起動に必要な作業用フォルダーを安全に用意できません。\n" + shared +
+                                  "\n　他のユーザーも使えるフォルダーです（0755）。\n" +
+                                  home.path() +
+                                  "/.cache/kavhjn\n　作れません（Not a directory）。");
+}
+#endif
 
 TEST_F(Markers, CreationFailureShowsTheSharedMemoryMessage) {
     ScopedFakeUi ui;

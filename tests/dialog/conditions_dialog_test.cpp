@@ -18,6 +18,7 @@
 #include "hostlib/jet_access.h"
 #include "hostlib/value_mgr.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/scoped_env.h"
@@ -238,6 +239,32 @@ TEST_F(ConditionsDialog, RefusedPathsKeepTheDialogOpen) {
         } else {
             EXPECT_EQ(output_, c.entry);
         }
+    }
+}
+
+// After a refused path or a declined overwrite the whole path is selected again, to be typed
+// over, also when the focus never left the edit (F8 pressed there).
+TEST_F(ConditionsDialog, ARefusedOrDeclinedPathIsSelectedAgain) {
+    const std::string out = dir_.Write("out.xml", "old");
+    struct Case {
+        const char* id;
+        std::string entry;
+        MbAnswer answer;
+    };
+    const Case cases[] = {
+        {"refused", dir_.File("missing/表.xml"), MbAnswer::Ok},
+        {"overwrite declined", out, MbAnswer::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ui_->dialogs.clear();
+        ui_->answers = {c.answer};
+        EXPECT_EQ(Run({Edit(c.entry), Key(DialogKey::F8), Key(DialogKey::Escape)}), kDlgCancel);
+        ASSERT_EQ(ui_->dialogs.size(), 3u);
+        const platform::ControlView& path = Control(ui_->dialogs[2], kIdcPath);
+        EXPECT_EQ(ui_->dialogs[2].focus_id, kIdcPath);
+        EXPECT_EQ(path.sel_start, 0);
+        EXPECT_EQ(path.sel_end, static_cast<int>(platform::Utf8Length(c.entry)));
     }
 }
 

@@ -75,12 +75,15 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
         std::function<void(const std::string&)> make;  // makes the file at the path
         const char* message;
     };
+    const std::string path = dir_.File("faulty.db");
+    const std::string no_database = NoDatabaseMessage(path);
     const auto write = [](std::string bytes) {
         return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}, kNoDatabase},
-        {"a folder", [](const std::string& path) { fs::create_directory(path); }, kNoDatabase},
+        {"missing", [](const std::string&) {}, no_database.c_str()},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+         no_database.c_str()},
         // Opening a pipe for reading waits for a writer: it used to hang the start for good.
         {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
          kInitFailed},
@@ -109,7 +112,6 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
          },
          kInitFailed},
     };
-    const std::string path = dir_.File("faulty.db");
     db_ = path;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -207,6 +209,13 @@ TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
          "\"cost\": the stored value is text"},
         {"bytes in a name", "UPDATE assets SET name = X'8C8B' WHERE seq = 59;",
          "\"name\": the stored value is not a text"},
+        // Before: the name was cut at the NUL, and the control character written as '?'.
+        {"a NUL inside a name",
+         "UPDATE assets SET name = CAST(X'41004200' AS TEXT) WHERE seq = 59;",
+         "\"name\": the stored text: the text holds a NUL character"},
+        {"a control character in a name",
+         "UPDATE assets SET name = 'A' || char(7) || 'B' WHERE seq = 59;",
+         "\"name\": the stored text: the text holds the control character U+0007"},
     };
     std::vector<std::string> run_then_ok = RunAnswers({});
     run_then_ok.push_back("ok");
@@ -229,13 +238,21 @@ TEST_F(DatabaseRunTest, ValuesOfTheWrongKindFailTheRead) {
         EXPECT_EQ(status, 0);
     }
     // The data set's own values too.
-    fs::remove(db_);
-    MakeSampleDatabase();
-    Sql(db_).Exec("UPDATE data_sets SET period_to = '2024-03-31' WHERE data_id = 'K1';");
-    int status = 0;
-    EXPECT_NE(Kavjet({"list", db_}, &status).find("\"period_to\": the stored value is text"),
-              std::string::npos);
-    EXPECT_EQ(status, 1);
+    for (const auto& [damage, named] :
+         {std::pair<const char*, const char*>{
+              "UPDATE data_sets SET period_to = '2024-03-31' WHERE data_id = 'K1';",
+              "\"period_to\": the stored value is text"},
+          {"UPDATE data_sets SET company_name = 'みどり' || char(27) || '農園' WHERE data_id = "
+           "'K1';",
+           "\"company_name\": the stored text: the text holds the control character U+001B"}}) {
+        SCOPED_TRACE(damage);
+        fs::remove(db_);
+        MakeSampleDatabase();
+        Sql(db_).Exec(damage);
+        int status = 0;
+        EXPECT_NE(Kavjet({"list", db_}, &status).find(named), std::string::npos);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 // Sequence numbers set by hand below zero or far apart are read like any others: every asset

@@ -5,6 +5,7 @@
 // behind, and the path is not remembered.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -118,10 +119,17 @@ TEST_F(DiskTest, UnwritableTargetsAreRefusedByTheDialog) {
     fs::permissions(read_only_file, fs::perms::owner_read | fs::perms::group_read);
     const std::string read_only = dir_.File("read-only");
     TmpfsMount mount(read_only, "ro,size=64k");
+    // A file system made read-only with a file on it, which is not itself read-only.
+    const std::string frozen = dir_.File("frozen");
+    TmpfsMount frozen_mount(frozen, "size=64k");
+    const bool frozen_made =
+        frozen_mount.mounted() && (std::ofstream(frozen + "/x.xml") << "kept") &&
+        ::mount("tmpfs", frozen.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    constexpr const char* kReadOnlyDisk =
+        "指定された出力先は読み取り専用のﾃﾞｨｽｸにあるため書き込めません。\n"
+        "別のﾌｫﾙﾀﾞｰを指定してください。";
     constexpr const char* kNotAFile =
         "ﾌｫﾙﾀﾞｰやﾃﾞﾊﾞｲｽは出力先に指定できません。\nﾌｧｲﾙ名を指定してください。";
-    constexpr const char* kFolderNotWritable =
-        "指定されたﾌｫﾙﾀﾞｰには書き込めません。\n別のﾌｫﾙﾀﾞｰを指定してください。";
     struct Case {
         const char* id;
         std::string target;
@@ -142,11 +150,12 @@ TEST_F(DiskTest, UnwritableTargetsAreRefusedByTheDialog) {
          false},
         {"a name longer than the system takes", out + "/" + std::string(300, 'n') + ".xml", out,
          "指定された出力先には書き込めません。\nﾌｧｲﾙ名が長すぎます。", false},
-        {"a read-only file system", read_only + "/x.xml", read_only, kFolderNotWritable, true},
+        {"a read-only file system", read_only + "/x.xml", read_only, kReadOnlyDisk, true},
+        {"a file on a read-only file system", frozen + "/x.xml", frozen, kReadOnlyDisk, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        if (c.needs_mount && !mount.mounted()) {
+        if (c.needs_mount && !(c.folder == frozen ? frozen_made : mount.mounted())) {
             std::printf("skipped \"%s\": cannot mount a read-only tmpfs (%s)\n", c.id,
                         mount.error().c_str());
             continue;

@@ -27,6 +27,11 @@ inline const std::string kProg = KAV_PROG_DIR;
 inline constexpr const char* kStopped = "減価償却の集計を中止します。";
 inline constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
 inline constexpr const char* kNoDatabase = "システムファイルが存在しません。\n";
+// The message for a database (named by KAVHJN_DB) that is not there: it says where it looked.
+inline std::string NoDatabaseMessage(const std::string& path) {
+    return std::string(kNoDatabase) + "会計データベース: " + path +
+           "\n（環境変数 KAVHJN_DB の指定です）";
+}
 inline constexpr const char* kInitFailed = "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n";
 inline constexpr const char* kAlreadyRunning = "２重起動はできません。";
 

@@ -111,8 +111,8 @@ TEST_F(LimitsTest, KavjetOutOfMemoryReportsItAndKeepsNothing) {
 // maps (as the dynamic loader lists them), plus room for SQLite's cache and the heap's start.
 long long KavjetBase(const std::string& program, const testing_support::TempDir& dir) {
     const std::string listing = dir.File("libraries.out");
-    Child child = Child::Start({program}, {"LD_TRACE_LOADED_OBJECTS=1"}, listing,
-                               dir.File("libraries.err"));
+    Child child =
+        Child::Start({program}, {"LD_TRACE_LOADED_OBJECTS=1"}, listing, dir.File("libraries.err"));
     EXPECT_TRUE(child.Wait(std::chrono::seconds(30)));
     long long mapped = static_cast<long long>(fs::file_size(program));
     std::istringstream lines(Bytes(listing));
@@ -157,6 +157,39 @@ TEST_F(LimitsTest, KavjetNeedsMemoryForTheRowsOnly) {
     Kavjet({"create", copy});
     limited(base + 2 * size, {"import", copy, file}, dir_.File("import.out"));
     EXPECT_EQ(Kavjet({"export", copy, "K1"}), Bytes(file));
+}
+
+// The schedule report after a large export under a memory limit that the export fits in: the
+// report is made in bounded memory, apart from the run, and the export's result stands. Before,
+// the report re-read the whole document (about eleven times its size): the run ended with code
+// 2 and std::bad_alloc although the file was complete, or died inside the parser.
+TEST_F(LimitsTest, TheReportUnderAMemoryLimitLeavesTheExportsResult) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not suit the address sanitizer";
+#endif
+    MakeLargeDatabase(db_, 30000);
+    prog_ = CopyProgramFolder();
+    const std::string ini = prog_ + "/kavhjn_g.ini";
+    std::string config = Bytes(ini);
+    const std::size_t at = config.find("\nReport=0");
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, 9, "\nReport=1");
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << config;
+
+    const std::string target = dir_.File("out.xml");
+    Child child = StartRun(
+        {kPrlimit, "--as=" + std::to_string(300 << 20), prog_ + "/DA12.EXE", "--path", target},
+        RunAnswers({}));
+    const RunResult run = Finish(child, std::chrono::seconds(120));
+    EXPECT_EQ(run.host,
+              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}))
+        << run.err;
+    const std::string document = Bytes(target);
+    ASSERT_GT(document.size(), 50u << 20) << "a document far larger than the limit's room";
+    EXPECT_TRUE(IsCompleteDocument(document));
+    const std::string report = Bytes(target + ".html");
+    EXPECT_TRUE(report.ends_with("</body>\n</html>\n")) << report.size() << " bytes";
+    EXPECT_EQ(run.err.find("not made"), std::string::npos) << run.err;
 }
 
 }  // namespace

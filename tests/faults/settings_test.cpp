@@ -238,6 +238,100 @@ TEST_F(SettingsTest, PlantedSettingsFileIsNeitherFollowedNorRewritten) {
     }
 }
 
+// The folders of the settings file in the documents folder, and the desktop's user-dirs file
+// that names the documents folder, when others may have planted them: a link or another user's
+// folder for Vorlane or DA12 (holding a settings file that names a path of theirs), a link or
+// another user's file for user-dirs.dirs (naming a folder of theirs). None is used: the run
+// proposes its default path and writes there, what was planted keeps every byte, and standard
+// error says what was passed over. Before, each was followed.
+TEST_F(SettingsTest, PlantedSettingsFoldersAndUserDirsAreNotUsed) {
+    const std::string planted = dir_.File("planted");
+    const std::string planted_target = dir_.File("planted.xml");
+    const std::string planted_env = "K1:" + planted_target + "\n";
+    const std::string vorlane = docs_ + "/Vorlane";
+    const std::string config = home_ + "/.config";
+    const std::string elsewhere = home_ + "/Elsewhere";
+    const auto plant_folder = [&](const std::string& at, bool link, uid_t owner) {
+        fs::create_directories(planted + "/DA12");
+        std::ofstream(planted + "/DA12/DA12ToVD19_G.env") << planted_env;
+        std::ofstream(planted + "/DA12ToVD19_G.env") << planted_env;
+        if (link) {
+            return ::symlink(planted.c_str(), at.c_str()) == 0;
+        }
+        fs::rename(planted, at);
+        return ::geteuid() == 0 && ::chown(at.c_str(), owner, owner) == 0;
+    };
+    const auto plant_user_dirs = [&](bool link) {
+        fs::create_directories(config);
+        fs::create_directories(elsewhere);
+        const std::string content = "XDG_DOCUMENTS_DIR=\"" + elsewhere + "\"\n";
+        if (link) {
+            std::ofstream(dir_.File("their-dirs")) << content;
+            return ::symlink(dir_.File("their-dirs").c_str(),
+                             (config + "/user-dirs.dirs").c_str()) == 0;
+        }
+        std::ofstream(config + "/user-dirs.dirs") << content;
+        return ::geteuid() == 0 && ::chown((config + "/user-dirs.dirs").c_str(), 4242, 4242) == 0;
+    };
+    struct Case {
+        const char* id;
+        std::function<bool()> plant;  // false: cannot be planted here (skipped)
+        const char* said;             // on standard error
+        bool user_dirs;               // the documents folder then is ~/Documents
+    };
+    const Case cases[] = {
+        {"Vorlane a link", [&] { return plant_folder(vorlane, true, 0); }, "a link", false},
+        {"DA12 a link",
+         [&] {
+             fs::create_directories(vorlane);
+             return plant_folder(vorlane + "/DA12", true, 0);
+         },
+         "a link", false},
+        {"Vorlane another user's", [&] { return plant_folder(vorlane, false, 4242); },
+         "a folder of another user", false},
+        {"user-dirs.dirs a link", [&] { return plant_user_dirs(true); },
+         "user-dirs.dirs: not a plain file of this user's", true},
+        {"user-dirs.dirs another user's", [&] { return plant_user_dirs(false); },
+         "user-dirs.dirs: not a plain file of this user's", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fs::remove_all(vorlane);
+        fs::remove_all(planted);
+        fs::remove_all(config);
+        fs::remove_all(home_ + "/Documents");
+        fs::create_directories(home_ + "/Documents");
+        env_ = c.user_dirs ? std::vector<std::string>{"XDG_DOCUMENTS_DIR"}
+                           : std::vector<std::string>{};
+        if (!c.plant()) {
+            std::printf("skipped \"%s\": needs root\n", c.id);
+            continue;
+        }
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
+        EXPECT_FALSE(fs::exists(planted_target)) << "the planted path was proposed";
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        const std::string documents = c.user_dirs ? home_ + "/Documents" : docs_;
+        std::size_t written = 0;
+        for (const std::string& name : Names(documents)) {
+            written += name.ends_with(".xml") ? 1 : 0;
+        }
+        EXPECT_EQ(written, 1u) << "the document in the documents folder";
+        EXPECT_TRUE(Names(elsewhere).empty()) << "the folder the planted file names";
+        for (const std::string& env :
+             {vorlane + "/DA12/DA12ToVD19_G.env", vorlane + "/DA12ToVD19_G.env"}) {
+            if (fs::exists(env) && !c.user_dirs) {
+                EXPECT_EQ(Bytes(env), planted_env) << env;
+            }
+        }
+        for (const std::string& name : Names(docs_)) {
+            if (name.ends_with(".xml")) {
+                fs::remove(docs_ + "/" + name);
+            }
+        }
+    }
+}
+
 // A settings file beyond its bound is not read, nor rewritten.
 TEST_F(SettingsTest, OversizedSettingsFileIsLeftAlone) {
     {

@@ -267,13 +267,46 @@ TEST(XmlEdit, CallsWithoutAnOpenDocumentFail) {
     EXPECT_EQ(EntryCount(dir.path()), 0u);
 }
 
+// What the user is told about a file that cannot be written: a short Japanese text per kind;
+// the system's number kept for a failure without a kind of its own, never its English words.
+TEST(XmlEdit, OutputFileReasonsAreJapanesePerKind) {
+    using platform::FileError;
+    using platform::FileResult;
+    struct Case {
+        FileResult result;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {FileResult::Error(FileError::FolderNotWritable, "cannot create a file in C:\\a", 5),
+         "ﾌｫﾙﾀﾞｰに書き込む権限がありません。"},
+        {FileResult::Error(FileError::DiskFull, "cannot write", 112),
+         "ﾃﾞｨｽｸの空き容量が不足しています。"},
+        {FileResult::Error(FileError::InvalidName,
+                           "cannot look at C:\\a?.xml: Invalid name (error 123)", 123),
+         "ﾌｧｲﾙ名に使えない文字が含まれています。"},
+        {FileResult::Error(FileError::InUse, "cannot replace C:\\a.xml", 32),
+         "ﾌｧｲﾙが他のﾌﾟﾛｸﾞﾗﾑで使用中です。"},
+        {FileResult::Error(FileError::NotReady, "cannot look at A:\\a.xml", 21),
+         "ﾄﾞﾗｲﾌﾞの準備ができていません。"},
+        {FileResult::Error(FileError::DeviceError, "cannot write", 5),
+         "ﾃﾞｨｽｸの読み書きに失敗しました。"},
+        {FileResult::Error(FileError::Other, "cannot sync x: Something odd (error 1784)", 1784),
+         "ｼｽﾃﾑｴﾗｰが発生しました。(ｴﾗｰｺｰﾄﾞ 1784)"},
+        {FileResult::Error(FileError::Other, "no free temporary name in C:\\a"),
+         "ｼｽﾃﾑｴﾗｰが発生しました。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutputFileReason(c.result), c.reason) << c.result.description;
+    }
+}
+
 TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
     struct Case {
         const char* id;
         const char* title;    // UTF-8
         std::string company;  // CP932
         short year;
-        std::string expected;  // UTF-8
+        std::string expected;  // UTF-8; the name is native (CP932 on Windows)
     };
     const std::string long_company(168, '\xB1');  // 168 half-width ｱ: 504 bytes in UTF-8
     const Case cases[] = {
@@ -295,8 +328,10 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
         char out[260];
         std::memset(out, 'X', sizeof out);
         const int n = CXMLEdit::MakeInitFName(c.title, c.company.c_str(), c.year, out);
-        EXPECT_EQ(std::string(out), c.expected) << c.id;
-        EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.id;
+        const std::string native = platform::Utf8ToNative(c.expected);
+        EXPECT_EQ(std::string(out), native) << c.id;
+        EXPECT_EQ(platform::NativeToUtf8(out), c.expected) << c.id;
+        EXPECT_EQ(n, static_cast<int>(native.size())) << c.id;
     }
 
     char out[260];
@@ -305,8 +340,10 @@ TEST(XmlEdit, MakeInitFNameGivesASafeNameInItsFolder) {
     EXPECT_EQ(n, static_cast<int>(name.size()));
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.ends_with("_2023.xml")) << name;
-    EXPECT_TRUE(platform::Cp932ToUtf8(platform::Utf8ToCp932(name).value_or("")).has_value())
+    const std::string shown = platform::NativeToUtf8(name);
+    EXPECT_TRUE(platform::Cp932ToUtf8(platform::Utf8ToCp932(shown).value_or("")).has_value())
         << "cut inside a character";
+    EXPECT_EQ(platform::Utf8ToNative(shown), name);
     // The name can be created in a folder as it is.
     TempDir dir;
     EXPECT_FALSE(dir.Write(name, "x").empty());

@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/host_window.h"
 #include "support/private_runtime.h"
@@ -126,6 +129,60 @@ TEST_F(HostWindowTest, AHandleOfAKilledHolderIsFreeAgain) {
     ASSERT_TRUE(again);
     EXPECT_EQ(platform::EnableWindow(h, 1), 1);
     EXPECT_EQ(again->Receive(1000).value_or(""), "enable");
+}
+
+// The names in the private runtime folder of the windows of these handles.
+std::vector<std::string> WindowFiles(const std::string& runtime, std::vector<Hwnd> handles) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime + "/kavhjn")) {
+        const std::string name = entry.path().filename().string();
+        for (const Hwnd h : handles) {
+            if (name == "window-" + std::to_string(h) ||
+                name == "marker-window-" + std::to_string(h)) {
+                found.push_back(name);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A window that closes removes its socket and its marker's file; what a killed holder left is
+// removed when the next window is made, and a live window's files stay. Before, a marker file
+// was left for every run, and a killed holder's socket until its handle came round again.
+TEST_F(HostWindowTest, WindowsLeaveNothingBehind) {
+    Hwnd closed = 0;
+    {
+        const HostWindowEndpoint window = FreshWindow();
+        closed = window.hwnd();
+        EXPECT_EQ(WindowFiles(runtime_.path(), {closed}).size(), 2u);
+    }
+    EXPECT_TRUE(WindowFiles(runtime_.path(), {closed}).empty());
+
+    const HostWindowEndpoint live = FreshWindow();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const HostWindowEndpoint window = FreshWindow();
+        const Hwnd h = window.hwnd();
+        (void)!::write(ready[1], &h, sizeof h);
+        for (;;) {
+            ::pause();
+        }
+    }
+    Hwnd killed = 0;
+    ASSERT_EQ(::read(ready[0], &killed, sizeof killed), static_cast<ssize_t>(sizeof killed));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(WindowFiles(runtime_.path(), {killed}).size(), 2u) << "left by the killed holder";
+    const HostWindowEndpoint next = FreshWindow();
+    EXPECT_TRUE(WindowFiles(runtime_.path(), {killed}).empty());
+    EXPECT_EQ(WindowFiles(runtime_.path(), {live.hwnd()}).size(), 2u);
+    EXPECT_EQ(platform::EnableWindow(live.hwnd(), 1), 1);
 }
 
 // A process of another user that holds a socket connected to the window (handed to it, say)

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/named_marker.h"
 #include "support/private_runtime.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -146,30 +149,88 @@ TEST_F(NamedMarkerTest, OfManyTakingAtOnceExactlyOneHoldsIt) {
     }
 }
 
+// A temporary folder and a home folder of the test's own, where the runtime folder falls back.
+struct FallbackPlaces {
+    testing_support::TempDir tmp;
+    testing_support::TempDir home;
+    testing_support::ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+    testing_support::ScopedEnv home_env{"HOME", home.path()};
+    testing_support::ScopedEnv no_cache{"XDG_CACHE_HOME", std::nullopt};
+    // The runtime folder's name in the temporary folder.
+    std::string Shared() const { return tmp.path() + "/kavhjn-" + std::to_string(::geteuid()); }
+};
+
 // The runtime folder is used only when it is this user's alone; otherwise a private folder in
-// the temporary folder is; a folder there that is not private is never used.
+// the temporary folder is; a folder there that is not private is never used, and one in the
+// user's cache folder is taken instead. When that one is no good either, no marker can be made
+// and each place is named with what was wrong there.
 TEST_F(NamedMarkerTest, AnOpenRuntimeFolderIsNotUsed) {
     const std::string name = TestName("VorlaneYM10");
-    testing_support::TempDir tmp;
-    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    const FallbackPlaces places;
+    const testing_support::TempDir& home = places.home;
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
+    const std::string own = places.Shared();
     {
         NamedMarker marker = NamedMarker::Create(name);
         EXPECT_TRUE(marker);
         EXPECT_FALSE(std::filesystem::exists(runtime_.path() + "/kavhjn"));
-        const std::string own = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
         EXPECT_TRUE(std::filesystem::exists(own + "/marker-" + name));
         EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::owner_all);
     }
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0700), 0);
     // A fallback folder that others may write to is refused, and left as it is.
     testing_support::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
-    const std::string own = tmp.path() + "/kavhjn-" + std::to_string(::geteuid());
     ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    const std::string cached = home.path() + "/.cache/kavhjn";
+    {
+        NamedMarker marker = NamedMarker::Create(name);
+        EXPECT_TRUE(marker) << "the user's cache folder is taken instead";
+        EXPECT_TRUE(std::filesystem::exists(cached + "/marker-" + name));
+        EXPECT_EQ(std::filesystem::status(cached).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::all);
+        EXPECT_TRUE(platform::RuntimeFolderProblems().empty());
+    }
+    std::filesystem::remove_all(cached);
+    std::ofstream(cached) << "not a folder";
     MarkerRefusal refusal = MarkerRefusal::None;
     EXPECT_FALSE(NamedMarker::Create(name, &refusal));
     EXPECT_EQ(refusal, MarkerRefusal::Unavailable);
-    EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::all);
+    const std::vector<platform::FolderProblem> problems = platform::RuntimeFolderProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].path, own);
+    EXPECT_EQ(problems[0].fault, platform::FolderFault::kOpenToOthers);
+    EXPECT_EQ(problems[0].mode, 0777u);
+    EXPECT_EQ(problems[1].path, cached);
+    EXPECT_EQ(problems[1].fault, platform::FolderFault::kNotFolder);
+}
+
+// Another user who made this user's folder name in the shared temporary folder first (it is
+// theirs then, and ours cannot be made there) no longer stops every start: the marker is made
+// in the user's cache folder. Before, every start failed with the shared-memory message.
+TEST_F(NamedMarkerTest, AnotherUsersFolderOfOurNameIsPassedOver) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    }
+    const std::string name = TestName("OfficeCheckKav");
+    const FallbackPlaces places;
+    const testing_support::TempDir& home = places.home;
+    testing_support::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string theirs = places.Shared();
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    NamedMarker marker = NamedMarker::Create(name);
+    EXPECT_TRUE(marker);
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/.cache/kavhjn/marker-" + name));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs)) << "theirs is left alone";
+    marker.Close();
+    // Their folder and ours out of reach: both are named, the first as another user's.
+    std::filesystem::remove_all(home.path() + "/.cache");
+    std::ofstream(home.path() + "/.cache") << "not a folder";
+    const std::vector<platform::FolderProblem> problems = platform::RuntimeFolderProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].fault, platform::FolderFault::kOtherOwner);
+    EXPECT_EQ(problems[0].owner, "uid 4242");
+    EXPECT_EQ(problems[1].fault, platform::FolderFault::kCannotMake);
 }
 
 TEST_F(NamedMarkerTest, IsPrivateToItsUser) {

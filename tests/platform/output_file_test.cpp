@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/local_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -73,17 +78,112 @@ TEST(OutputFile, CommitReplacesTheTargetWithEverythingWritten) {
     EXPECT_FALSE(file.Commit());
 }
 
+// A new file is the user's alone while it is written and gets the usual bits (0666 less the
+// umask) only once complete.
 TEST(OutputFile, NewFileHasTheUsualPermissions) {
+    for (const mode_t mask : {022, 002, 077}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t old_mask = ::umask(mask);
+        OutputFile file;
+        ASSERT_TRUE(file.Open(dir.File("new.xml")));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.temporary_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_TRUE(file.Write("x"));
+        ASSERT_TRUE(file.Commit());
+        ::umask(old_mask);
+        ASSERT_EQ(::stat(dir.File("new.xml").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    }
+}
+
+// Runs argv (the second user's, through setpriv) and answers its exit status; with wait false
+// it is left running and *pid says which.
+int RunAs(const std::vector<std::string>& argv, bool wait = true, pid_t* pid = nullptr) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    if (pid != nullptr) {
+        *pid = child;
+    }
+    int status = 0;
+    if (wait) {
+        ::waitpid(child, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> AsSecondUser(const testing_support::LocalUser& user,
+                                      std::vector<std::string> argv) {
+    std::vector<std::string> full = testing_support::AsUser(user);
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
+// Another user on the machine cannot open the file while it is written (before, the temporary
+// file was made 0666 less the umask and narrowed only afterwards: a reader fast enough kept it
+// open), and reads it as any file of the user's once it is complete.
+TEST(OutputFile, AnotherUserCannotReadItWhileItIsWritten) {
+    std::string why;
+    const auto user = testing_support::SecondLocalUser(&why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const mode_t old_mask = ::umask(022);
     OutputFile file;
-    ASSERT_TRUE(file.Open(dir.File("new.xml")));
-    ASSERT_TRUE(file.Write("x"));
+    ASSERT_TRUE(file.Open(dir.File("out.xml")));
+    ASSERT_TRUE(file.Write(std::string(200 * 1024, 'x')));
+    EXPECT_NE(RunAs(AsSecondUser(*user, {"/bin/cat", file.temporary_path()})), 0);
     ASSERT_TRUE(file.Commit());
     ::umask(old_mask);
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.File("new.xml").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(RunAs(AsSecondUser(*user, {"/bin/cat", dir.File("out.xml")})), 0);
+}
+
+// A temporary file of this user's left where others could read it (by an older program, or a
+// writer killed once it was complete), which another user holds locked to keep it there: the
+// next Open removes it, since no writer of this user's holds it.
+TEST(OutputFile, ALeftoverOfOursHeldOnlyByAnotherUserIsRemoved) {
+    std::string why;
+    const auto user = testing_support::SecondLocalUser(&why);
+    if (!user || ::access("/usr/bin/flock", X_OK) != 0) {
+        GTEST_SKIP() << (user ? "needs flock" : why);
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string leftover = dir.Write(".out.xml.0badcafe.tmp", "the document");
+    ASSERT_EQ(::chmod(leftover.c_str(), 0644), 0);
+    pid_t holder = -1;
+    RunAs(AsSecondUser(*user, {"/usr/bin/flock", "--shared", leftover, "/bin/sleep", "60"}), false,
+          &holder);
+    // Until the other user holds it, a lock of this process's own can be had.
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (!free) {
+            break;
+        }
+        ::usleep(10000);
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.Open(dir.File("out.xml")));
+    EXPECT_FALSE(platform::FileExists(leftover));
+    file.Abandon();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 }
 
 TEST(OutputFile, WithoutCommitTheOldTargetStaysAndNoTemporaryIsLeft) {
@@ -184,7 +284,7 @@ TEST(OutputFile, AReplacedFileKeepsItsPermissionBits) {
         ASSERT_TRUE(file.Open(target));
         struct stat st {};
         ASSERT_EQ(::stat(file.temporary_path().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, mode);  // never wider while it is written
+        EXPECT_EQ(st.st_mode & 0777, 0600u);  // closed to others while it is written
         ASSERT_TRUE(file.Write("new"));
         ASSERT_TRUE(file.Commit());
         ASSERT_EQ(::stat(target.c_str(), &st), 0);

@@ -214,6 +214,13 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
          {"\"assets\"", "is not an array"}},
         {"asset-not-object", WithAssets(R"({}, 5)"), {"assets[1]: 5 is not an object"}},
         {"text-with-nul", WithAssets(R"({"name": "ab\u0000cd"})"), {"\"name\"", "NUL"}},
+        // The writer could only put '?' for these: refused as the reader refuses them.
+        {"text-with-bell",
+         WithAssets(R"({"name": "ab\u0007cd"})"),
+         {"assets[0]", "\"name\"", "control character U+0007"}},
+        {"company-with-escape",
+         R"({"data_id": "K1", "company_name": "株式会社\u001bみどり"})",
+         {"\"company_name\"", "control character U+001B"}},
         // Faults found after assets were stored as the file was read.
         {"fault-after-good-assets",
          WithAssets(R"({}, {"name": "トラクター"}, {"kind_no": 128})"),

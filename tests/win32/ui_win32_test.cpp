@@ -4,9 +4,10 @@
 // dialog's handlers saw. The conditions dialog is the program's own template with handlers
 // of a test's own; the save-file dialog is the program's chooser.
 //
-// With KAV_SCREENSHOT_DIR set (scripts/win32-screenshots runs this under Wine's virtual
-// desktop) the screenshot test leaves BMP pictures of the conditions dialog and of the
-// progress window there.
+// With KAV_SCREENSHOT_DIR set (tests/win32/screenshots.sh runs this under Wine's virtual
+// desktop) the screenshot test leaves BMP pictures of the conditions dialog's template and of
+// the progress window's bar there (template-*.bmp; the pictures of real runs are the host
+// run tests').
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -346,43 +347,6 @@ TEST_F(Win32UiTest, SelectionListTakesTheChosenRow) {
 
 // --- pictures for the build's artefacts ---------------------------------------------------
 
-// Writes the screen as a 24-bit BMP file.
-bool SaveScreen(const std::string& path) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN);
-    const int height = ::GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ::GdiFlush();
-    const DWORD row = static_cast<DWORD>((width * 3 + 3) & ~3);
-    const DWORD image = row * static_cast<DWORD>(height);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + image;
-    bool written = false;
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-                  std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
-                  std::fwrite(bits, 1, image, out) == image;
-        written = std::fclose(out) == 0 && written;
-    }
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return written;
-}
-
 TEST_F(Win32UiTest, Screenshots) {
     const std::optional<std::string> folder = platform::GetEnvNonEmpty("KAV_SCREENSHOT_DIR");
     if (!folder) {
@@ -395,7 +359,7 @@ TEST_F(Win32UiTest, Screenshots) {
         Settle(window);
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::this_thread::sleep_for(500ms);
-        saved = SaveScreen(*folder + "\\conditions.bmp");
+        saved = SaveScreen(*folder + "\\template-conditions.bmp");
         PressKey(::GetDlgItem(window, kIdcPath), VK_ESCAPE);
     });
     EXPECT_TRUE(saved);
@@ -414,7 +378,7 @@ TEST_F(Win32UiTest, Screenshots) {
         ui.ShowProgress(state);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(SaveScreen(*folder + "\\progress.bmp"));
+    EXPECT_TRUE(SaveScreen(*folder + "\\template-progress.bmp"));
     state.event = platform::ProgressState::Event::Destroy;
     ui.ShowProgress(state);
 }

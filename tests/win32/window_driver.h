@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -127,6 +128,7 @@ struct SeenBox {
     std::string caption;
     std::string text;
     HWND owner = nullptr;
+    HWND root_owner = nullptr;  // the end of the box's chain of owners
 };
 
 // Answers the process's next message box (caption kMessageCaption) with the button id
@@ -140,6 +142,7 @@ inline SeenBox AnswerMessageBox(DWORD process, int button) {
     }
     seen.caption = Text(box);
     seen.owner = ::GetWindow(box, GW_OWNER);
+    seen.root_owner = ::GetAncestor(box, GA_ROOTOWNER);
     ::EnumChildWindows(
         box,
         [](HWND child, LPARAM data) -> BOOL {
@@ -156,6 +159,43 @@ inline SeenBox AnswerMessageBox(DWORD process, int button) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return seen;
+}
+
+// Writes the screen as a 24-bit BMP file.
+inline bool SaveScreen(const std::string& path) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    const DWORD row = static_cast<DWORD>((width * 3 + 3) & ~3);
+    const DWORD image = row * static_cast<DWORD>(height);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + image;
+    bool written = false;
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                  std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                  std::fwrite(bits, 1, image, out) == image;
+        written = std::fclose(out) == 0 && written;
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return written;
 }
 
 }  // namespace win32_driver

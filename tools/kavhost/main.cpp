@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kav_version.h"
 #include "kavhost/host_options.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
@@ -99,6 +100,9 @@ std::optional<long long> PostedLParam(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kav::PrintVersionIfAsked(argc, argv, "kavhost")) {
+        return 0;
+    }
     const auto options = kavhost::ParseOptions(argc, argv, "kavhost");
     if (!options) {
         return kavhost::kUsage;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "kav_version.h"
 #include "kavhost/host_options.h"
 #include "platform/files.h"
 #include "platform/win32/windows_api.h"
@@ -95,6 +96,9 @@ HWND MakeWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kav::PrintVersionIfAsked(argc, argv, "kavhost")) {
+        return 0;
+    }
     const auto options = kavhost::ParseOptions(argc, argv, "DA12.EXE");
     if (!options) {
         return kavhost::kUsage;

@@ -2,7 +2,7 @@
 
 #include "kavjet/commands.h"
 #include "kavschema/schema.h"
-#include "platform/files.h"
+#include "platform/text.h"
 
 namespace kavjet {
 
@@ -13,19 +13,22 @@ int RunCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
     }
     const kavschema::InterchangeSchema schema;
     int status = kExitOk;
-    for (const std::string& file : files) {
-        const auto bytes = platform::ReadFile(file);
-        if (!bytes) {
-            err << "kavjet: " << file << ": cannot be read\n";
+    for (const std::string& path : files) {
+        const std::string file = platform::NativeToUtf8(path);  // as the messages show it
+        // Read piece by piece: only a plain file within the bound, never whole.
+        kavschema::FileSource source(path);
+        if (!source.refusal().empty()) {
+            err << "kavjet: " << file << ": " << source.refusal() << "\n";
             status = kExitFailed;
             continue;
         }
-        const std::vector<kavschema::Problem> problems = schema.Check(*bytes);
-        if (problems.empty()) {
+        const kavschema::CheckResult checked = schema.Check(source);
+        if (checked.ok()) {
             out << file << ": valid\n";
             continue;
         }
         status = kExitFailed;
+        const std::vector<kavschema::Problem>& problems = checked.problems;
         for (std::size_t i = 0; i < problems.size() && i < kMaxProblems; ++i) {
             err << file << ":";
             if (problems[i].line > 0) {
@@ -33,8 +36,8 @@ int RunCheck(const std::vector<std::string>& files, std::ostream& out, std::ostr
             }
             err << " " << problems[i].message << "\n";
         }
-        if (problems.size() > kMaxProblems) {
-            err << file << ": " << problems.size() - kMaxProblems << " more problems\n";
+        if (checked.total > kMaxProblems) {
+            err << file << ": " << checked.total - kMaxProblems << " more problems\n";
         }
     }
     return status;

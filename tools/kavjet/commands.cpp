@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -15,7 +14,9 @@
 #include "hostlib/config.h"
 #include "kavjet/check.h"
 #include "kavjet/dataset_json.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
+#include "platform/text.h"
 
 namespace kavjet {
 namespace {
@@ -44,9 +45,9 @@ constexpr std::string_view kHelp =
     "  check    checks interchange files against the schema, naming the line and the rule\n"
     "           broken\n";
 
-// A path of the command line as a message shows it.
+// A path of the command line (native) as a message shows it.
 std::string Shown(std::string_view path) {
-    return platform::ShownText(path, 2 * platform::kShownChars);
+    return platform::ShownText(platform::NativeToUtf8(path), 2 * platform::kShownChars);
 }
 
 // The arguments of one command after its name: the plain ones in order, and the options.
@@ -102,9 +103,7 @@ int Create(Session& s, const Arguments& args) {
         return s.Usage("create takes DB and optionally --access-word WORD");
     }
     const std::string& path = args.plain[0];
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() !=
-        std::filesystem::file_type::not_found) {
+    if (platform::AnythingAt(path)) {
         return s.Fail(Shown(path) + ": already exists; create makes a new database only");
     }
     const std::string word =
@@ -114,7 +113,7 @@ int Create(Session& s, const Arguments& args) {
     if (!status.ok()) {
         return s.Fail(Shown(path) + ": " + status.description);
     }
-    s.out() << "created " << path << "\n";
+    s.out() << "created " << platform::NativeToUtf8(path) << "\n";
     return kExitOk;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1561,9 +1560,9 @@ ParseResult ReadDataSetFile(const std::string& path) {
 ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) {
     // Read as a stream: the file's text is never held whole, only the rows made from it. A
     // file larger than the bound is refused from its size, before anything is read.
-    std::error_code size_error;
+    const std::string source = platform::NativeToUtf8(path);  // the path as messages show it
     if (platform::RegularFileExists(path) &&
-        std::filesystem::file_size(path, size_error) > kDataSetFileMaxBytes && !size_error) {
+        platform::FileSize(path).value_or(0) > kDataSetFileMaxBytes) {
         return {std::nullopt,
                 {platform::DescribeReadError(path, platform::ReadError::kTooLarge,
                                              kDataSetFileMaxBytes)}};
@@ -1571,13 +1570,12 @@ ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) 
     const std::unique_ptr<std::FILE, FileCloser> file(
         platform::RegularFileExists(path) ? std::fopen(path.c_str(), "rb") : nullptr);
     if (!file) {
-        Faults faults(path);
+        Faults faults(source);
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }
-    size_error.clear();
-    const std::uintmax_t bytes = std::filesystem::file_size(path, size_error);
-    const std::size_t size = size_error ? 0 : static_cast<std::size_t>(bytes);
+    // The text's length, so that a NUL byte in it cannot end it early (0: not checked).
+    const auto size = static_cast<std::size_t>(platform::FileSize(path).value_or(0));
     ParseResult result = ParseDataSet(
         [&file, size](DocumentBuilder* builder) {
             FileBlocks stream(file.get());
@@ -1591,9 +1589,9 @@ ParseResult ReadDataSetFile(const std::string& path, const AssetSink& on_asset) 
             };
             return ReadJson(stream, size, number_at, builder);
         },
-        path, on_asset);
+        source, on_asset);
     if (std::ferror(file.get()) != 0) {
-        Faults faults(path);
+        Faults faults(source);
         faults.Add(Place{}, {}, "cannot be read");
         return {std::nullopt, faults.Take()};
     }

@@ -1,22 +1,35 @@
 #include "kavreport/report.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "xmlout/form_tags.h"
 
 namespace kavreport {
+
+std::string Grouped(std::int64_t v) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string out = v < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
 namespace {
 
-// ---- the document as read ----
+// ---- a line as read ----
 
 using Leaves = std::map<std::string, std::string, std::less<>>;  // leaf tag -> UTF-8 text
 
@@ -25,94 +38,12 @@ struct Line {
     Leaves leaves;
 };
 
-// The lines of one page of a form (forms without pages have one group and no page leaves).
-struct Group {
-    std::vector<Line> lines;
-    std::string page;  // the Page attribute; empty for a form without pages
-    Leaves page_leaves;
-};
-
-struct Form {
-    std::vector<Group> groups;
-    std::optional<Leaves> totals;  // the lump-sum totals block
-};
-
-struct Document {
-    std::string company;
-    std::string period_from;
-    std::string period_to;
-    std::map<std::string, Form, std::less<>> forms;  // by form element
-};
-
-std::string Str(const xmlChar* text) {
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string Content(const xmlNode* node) {
-    xmlChar* text = xmlNodeGetContent(node);
-    std::string out = Str(text);
-    xmlFree(text);
-    return out;
-}
-
-std::string Attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    std::string out = Str(value);
-    xmlFree(value);
-    return out;
-}
-
-std::vector<const xmlNode*> Elements(const xmlNode* node) {
-    std::vector<const xmlNode*> out;
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            out.push_back(child);
-        }
-    }
-    return out;
-}
-
-Leaves LeavesOf(const xmlNode* node) {
+Leaves LeavesOf(const kavschema::LeafBlock& block) {
     Leaves leaves;
-    for (const xmlNode* leaf : Elements(node)) {
-        leaves[Str(leaf->name)] = Content(leaf);
+    for (const auto& [tag, text] : *block.leaves) {
+        leaves[tag] = text;
     }
     return leaves;
-}
-
-// Reads a document that follows the schema: the structure is known, only the contents vary.
-Document Read(const xmlDoc* doc) {
-    Document out;
-    for (const xmlNode* block : Elements(xmlDocGetRootElement(doc))) {
-        const std::string name = Str(block->name);
-        if (name == "BASIC") {
-            const Leaves basic = LeavesOf(block);
-            out.company = basic.at("KOMONSAKINAME");
-            out.period_from = basic.at("JIGYOUNENDOFROM");
-            out.period_to = basic.at("JIGYOUNENDOTO");
-        } else if (name == "DATA") {
-            for (const xmlNode* form_node : Elements(block)) {
-                Form& form = out.forms[Str(form_node->name)];
-                form.groups.emplace_back();
-                for (const xmlNode* child : Elements(form_node)) {
-                    if (xmlHasProp(child, reinterpret_cast<const xmlChar*>("line"))) {
-                        form.groups.back().lines.push_back(
-                            {Attribute(child, "line"), LeavesOf(child)});
-                    } else if (xmlHasProp(child, reinterpret_cast<const xmlChar*>("Page"))) {
-                        form.groups.back().page = Attribute(child, "Page");
-                        form.groups.back().page_leaves = LeavesOf(child);
-                        form.groups.emplace_back();
-                    } else {
-                        form.totals = LeavesOf(child);
-                    }
-                }
-                if (form.groups.size() > 1 && form.groups.back().lines.empty()) {
-                    form.groups.pop_back();
-                }
-            }
-        }
-    }
-    return out;
 }
 
 // ---- figures ----
@@ -326,19 +257,6 @@ void Escaped(std::string& out, std::string_view text) {
     }
 }
 
-// 1234567 -> 1,234,567
-std::string Grouped(std::int64_t v) {
-    const std::string digits = std::to_string(v < 0 ? -v : v);
-    std::string out = v < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[i];
-    }
-    return out;
-}
-
 std::string AmountText(const std::string& text) {
     return text.empty() ? std::string() : Grouped(Integer(text));
 }
@@ -478,65 +396,6 @@ void Totals(std::string& out, const FormView& view, const Figures& sum) {
     out += "</tr>\n</table>\n";
 }
 
-void FormSection(std::string& out, const FormView& view, const Form& form, const Document& doc) {
-    out += "<section class=\"form\" id=\"";
-    out += view.element;
-    out += "\">\n";
-    Figures sum;
-    for (std::size_t g = 0; g < form.groups.size(); ++g) {
-        const Group& group = form.groups[g];
-        // Each page of the form is a sheet of its own, headed like the printed form.
-        out += "<div class=\"sheet\">\n<h2>";
-        Escaped(out, view.number);
-        out += " <span class=\"title\">";
-        Escaped(out, view.title);
-        out += "</span>";
-        if (!group.page.empty()) {
-            out += " <span class=\"page\">第";
-            Escaped(out, group.page);
-            out += "頁</span>";
-        }
-        out += "</h2>\n<p class=\"who\">";
-        Escaped(out, doc.company);
-        out += "　事業年度 ";
-        Escaped(out, DateText(doc.period_from) + "～" + DateText(doc.period_to));
-        out += "</p>\n<table class=\"lines\">\n";
-        TableHead(out, view);
-        out += "<tbody>\n";
-        for (const Line& line : group.lines) {
-            const Figures f = view.figures(line.leaves, view.prefix);
-            Add(sum, f);
-            Row(out, view, line, f, "line");
-        }
-        if (g + 1 == form.groups.size() && form.totals) {
-            // The lump-sum assets of this period.
-            Leaves touki;
-            for (const auto& [tag, text] : *form.totals) {
-                touki[P(view.prefix, tag.substr(tag.size() - 4).c_str())] = text;
-            }
-            const Line line{"当期", touki};
-            const Figures f = view.figures(touki, view.prefix);
-            Add(sum, f);
-            Row(out, view, line, f, "line current");
-        }
-        out += "</tbody>\n</table>\n";
-        for (const char* key : {"_BIKOU_UP", "_BIKOU_DW"}) {
-            for (const auto& [tag, text] : group.page_leaves) {
-                if (tag.ends_with(key) && !text.empty()) {
-                    out += "<p class=\"remark\">摘要: ";
-                    Escaped(out, text);
-                    out += "</p>\n";
-                }
-            }
-        }
-        if (g + 1 == form.groups.size()) {
-            Totals(out, view, sum);
-        }
-        out += "</div>\n";
-    }
-    out += "</section>\n";
-}
-
 constexpr const char* kStyle = R"(
 @page { size: A4 landscape; margin: 10mm; }
 body { font-family: "IPAGothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 9pt;
@@ -562,36 +421,251 @@ section.form:last-of-type .sheet:last-child { break-after: auto; }
 p.empty { margin-top: 5mm; }
 )";
 
-std::string Html(const Document& doc) {
-    std::string out;
-    out.reserve(256 * 1024);
-    out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>";
-    Escaped(out, "減価償却明細書 " + doc.company);
-    out += "</title>\n<style>";
-    out += kStyle;
-    out += "</style>\n</head>\n<body>\n<h1>";
-    Escaped(out, doc.company);
-    out += "</h1>\n<p class=\"period\">事業年度 ";
-    Escaped(out, DateText(doc.period_from) + "～" + DateText(doc.period_to));
-    out += "</p>\n";
-    bool any = false;
-    for (const FormView& view : Views()) {
-        const auto it = doc.forms.find(view.element);
-        if (it != doc.forms.end()) {
-            FormSection(out, view, it->second, doc);
-            any = true;
+// Writes the page while the check reads the document: the head once the company is known, each
+// form's sheets as their lines come, the totals at the end of a form. Memory is the piece of the
+// page not yet handed to the sink and, on the paged forms, the at most five lines of a page whose
+// number comes after them.
+class ReportWriter : public kavschema::DocumentVisitor {
+public:
+    // Takes the page piece by piece; answers false when it cannot take more.
+    using Sink = std::function<bool(std::string_view)>;
+    explicit ReportWriter(Sink sink) : sink_(std::move(sink)) {}
+
+    bool Block(const kavschema::LeafBlock& block) override {
+        if (block.depth == 1) {
+            if (block.name == "BASIC") {
+                const Leaves basic = LeavesOf(block);
+                company_ = Leaf(basic, "KOMONSAKINAME");
+                from_ = Leaf(basic, "JIGYOUNENDOFROM");
+                to_ = Leaf(basic, "JIGYOUNENDOTO");
+                Head();
+            }
+        } else if (view_ != nullptr) {
+            if (!block.line.empty()) {
+                LineRow(Line{std::string(block.line), LeavesOf(block)});
+            } else if (!block.page.empty()) {
+                PageEnd(block);
+            } else {
+                CurrentRow(LeavesOf(block));
+            }
+        }
+        return Flush(false);
+    }
+
+    bool FormBegin(std::string_view form) override {
+        Head();
+        view_ = nullptr;
+        for (const FormView& view : Views()) {
+            if (form == view.element) {
+                view_ = &view;
+            }
+        }
+        if (view_ == nullptr) {
+            return true;  // no such form: the schema refuses it
+        }
+        paged_ = false;
+        for (const xmlout::FormTags& tags : xmlout::DocumentForms()) {
+            if (form == tags.form) {
+                paged_ = tags.page != nullptr;
+            }
+        }
+        any_form_ = true;
+        sum_ = Figures{};
+        rows_.clear();
+        rows_count_ = 0;
+        sheets_ = 0;
+        sheet_open_ = false;
+        table_open_ = false;
+        out_ += "<section class=\"form\" id=\"";
+        out_ += view_->element;
+        out_ += "\">\n";
+        return Flush(false);
+    }
+
+    bool FormEnd() override {
+        if (view_ == nullptr) {
+            return true;
+        }
+        if (paged_) {
+            // Lines after the last page, or a form without pages: a last sheet without a number.
+            if (rows_count_ > 0 || sheets_ == 0) {
+                CloseSheet();
+                SheetStart("");
+                out_ += rows_;
+                out_ += "</tbody>\n</table>\n";
+            }
+        } else {
+            if (!table_open_) {
+                SheetStart("");
+            }
+            out_ += "</tbody>\n</table>\n";
+        }
+        Totals(out_, *view_, sum_);
+        out_ += "</div>\n</section>\n";
+        sheet_open_ = false;
+        view_ = nullptr;
+        return Flush(false);
+    }
+
+    // Ends the page; false when the sink could not take all of it.
+    bool Finish() {
+        Head();
+        if (!any_form_) {
+            out_ += "<p class=\"empty\">この事業年度に記載する明細はありません。</p>\n";
+        }
+        out_ += "</body>\n</html>\n";
+        return Flush(true);
+    }
+
+private:
+    static constexpr std::size_t kFlushBytes = 64 * 1024;
+    static constexpr std::size_t kPageLines = 5;
+
+    bool Flush(bool all) {
+        if (failed_) {
+            return false;
+        }
+        if (all || out_.size() >= kFlushBytes) {
+            failed_ = !sink_(out_);
+            out_.clear();
+        }
+        return !failed_;
+    }
+
+    std::string Period() const { return DateText(from_) + "～" + DateText(to_); }
+
+    void Head() {
+        if (head_) {
+            return;
+        }
+        head_ = true;
+        out_ += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>";
+        Escaped(out_, "減価償却明細書 " + company_);
+        out_ += "</title>\n<style>";
+        out_ += kStyle;
+        out_ += "</style>\n</head>\n<body>\n<h1>";
+        Escaped(out_, company_);
+        out_ += "</h1>\n<p class=\"period\">事業年度 ";
+        Escaped(out_, Period());
+        out_ += "</p>\n";
+    }
+
+    // Each page of the form is a sheet of its own, headed like the printed form.
+    void SheetStart(const std::string& page) {
+        out_ += "<div class=\"sheet\">\n<h2>";
+        Escaped(out_, view_->number);
+        out_ += " <span class=\"title\">";
+        Escaped(out_, view_->title);
+        out_ += "</span>";
+        if (!page.empty()) {
+            out_ += " <span class=\"page\">第";
+            Escaped(out_, page);
+            out_ += "頁</span>";
+        }
+        out_ += "</h2>\n<p class=\"who\">";
+        Escaped(out_, company_);
+        out_ += "　事業年度 ";
+        Escaped(out_, Period());
+        out_ += "</p>\n<table class=\"lines\">\n";
+        TableHead(out_, *view_);
+        out_ += "<tbody>\n";
+        table_open_ = true;
+    }
+
+    // A sheet shown whole but for its end, which waits to learn whether the totals follow.
+    void CloseSheet() {
+        if (sheet_open_) {
+            out_ += "</div>\n";
+            sheet_open_ = false;
         }
     }
-    if (!any) {
-        out += "<p class=\"empty\">この事業年度に記載する明細はありません。</p>\n";
-    }
-    out += "</body>\n</html>\n";
-    return out;
-}
 
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    void LineRow(const Line& line) {
+        const Figures f = view_->figures(line.leaves, view_->prefix);
+        Add(sum_, f);
+        if (!paged_) {
+            if (!table_open_) {
+                SheetStart("");
+            }
+            Row(out_, *view_, line, f, "line");
+            return;
+        }
+        CloseSheet();
+        // More lines than a page holds break the schema: the page is not kept.
+        if (rows_count_ < kPageLines) {
+            Row(rows_, *view_, line, f, "line");
+            ++rows_count_;
+        }
+    }
+
+    // The page element after its lines: the sheet of those lines, with its number and remarks.
+    void PageEnd(const kavschema::LeafBlock& block) {
+        if (!paged_) {
+            return;  // the schema refuses it
+        }
+        CloseSheet();
+        SheetStart(std::string(block.page));
+        out_ += rows_;
+        out_ += "</tbody>\n</table>\n";
+        const Leaves page_leaves = LeavesOf(block);
+        for (const char* key : {"_BIKOU_UP", "_BIKOU_DW"}) {
+            for (const auto& [tag, text] : page_leaves) {
+                if (tag.ends_with(key) && !text.empty()) {
+                    out_ += "<p class=\"remark\">摘要: ";
+                    Escaped(out_, text);
+                    out_ += "</p>\n";
+                }
+            }
+        }
+        rows_.clear();
+        rows_count_ = 0;
+        ++sheets_;
+        sheet_open_ = true;
+    }
+
+    // The lump-sum assets of this period, after the earlier periods' lines.
+    void CurrentRow(const Leaves& totals) {
+        if (paged_) {
+            return;  // the schema refuses it
+        }
+        Leaves touki;
+        for (const auto& [tag, text] : totals) {
+            touki[P(view_->prefix, tag.substr(tag.size() < 4 ? 0 : tag.size() - 4).c_str())] = text;
+        }
+        const Line line{"当期", touki};
+        const Figures f = view_->figures(touki, view_->prefix);
+        Add(sum_, f);
+        if (!table_open_) {
+            SheetStart("");
+        }
+        Row(out_, *view_, line, f, "line current");
+    }
+
+    Sink sink_;
+    std::string out_;
+    bool failed_ = false;
+    bool head_ = false;
+    bool any_form_ = false;
+    std::string company_;
+    std::string from_;
+    std::string to_;
+    // The form being read.
+    const FormView* view_ = nullptr;
+    bool paged_ = false;
+    Figures sum_;
+    std::string rows_;  // paged: the rows of the page whose element has not come yet
+    std::size_t rows_count_ = 0;
+    std::size_t sheets_ = 0;
+    bool sheet_open_ = false;
+    bool table_open_ = false;
 };
+
+std::string FirstProblem(const kavschema::CheckResult& result) {
+    if (!result.problems.empty()) {
+        return kavschema::Describe(result.problems.front());
+    }
+    return "the document does not follow the schema";
+}
 
 }  // namespace
 
@@ -602,45 +676,104 @@ Report MakeReport(std::string_view cp932) {
 
 Report MakeReport(std::string_view cp932, const kavschema::InterchangeSchema& schema) {
     Report report;
-    const std::vector<kavschema::Problem> problems = schema.Check(cp932);
-    if (!problems.empty()) {
-        report.error = kavschema::Describe(problems.front());
-        return report;
+    try {
+        ReportWriter writer([&report](std::string_view piece) {
+            report.html.append(piece);
+            return true;
+        });
+        kavschema::TextSource source(cp932);
+        const kavschema::CheckResult checked = schema.Check(source, &writer);
+        if (!checked.ok()) {
+            report.error = FirstProblem(checked);
+        } else if (!writer.Finish()) {
+            report.error = "the page could not be made";
+        } else {
+            report.ok = true;
+        }
+    } catch (const std::bad_alloc&) {
+        report.error = "out of memory";
     }
-    const std::string utf8 = kavschema::ToUtf8(cp932).text;
-    const std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "interchange.xml", "UTF-8",
-                      kavschema::ParseOptions()));
-    if (!doc) {
-        report.error = "not a well-formed XML document";
-        return report;
+    if (!report.ok) {
+        report.html.clear();
+        report.html.shrink_to_fit();
     }
-    report.html = Html(Read(doc.get()));
-    report.ok = true;
     return report;
 }
 
+namespace {
+
+platform::FileResult Failed(const std::string& xml_path, const std::string& why,
+                            bool no_memory = false) {
+    return platform::FileResult::Error(
+        no_memory ? platform::FileError::NoMemory : platform::FileError::Other,
+        platform::NativeToUtf8(xml_path) + ": " + why);
+}
+
+platform::FileResult NoReport(const std::string& xml_path, const kavschema::CheckResult& checked) {
+    return Failed(xml_path, FirstProblem(checked), checked.out_of_memory);
+}
+
+}  // namespace
+
 platform::FileResult WriteReportFile(const std::string& xml_path, const std::string& html_path) {
-    const auto bytes = platform::ReadFile(xml_path);
-    if (!bytes) {
-        return platform::FileResult::Error(platform::FileError::Other,
-                                           xml_path + ": cannot be read");
+    try {
+        kavschema::FileSource source(xml_path);
+        if (!source.refusal().empty()) {
+            return Failed(xml_path, source.refusal());
+        }
+        platform::OutputFile out;
+        if (platform::FileResult opened = out.Open(html_path); !opened) {
+            return opened;
+        }
+        const kavschema::InterchangeSchema schema;
+        ReportWriter writer([&out](std::string_view piece) { return out.Write(piece); });
+        const kavschema::CheckResult checked = schema.Check(source, &writer);
+        if (!checked.ok() || !writer.Finish()) {
+            const platform::FileResult write_error = out.write_error();
+            out.Abandon();
+            return write_error ? NoReport(xml_path, checked) : write_error;
+        }
+        return out.Commit();
+    } catch (const std::bad_alloc&) {
+        return Failed(xml_path, "out of memory", true);
     }
-    const Report report = MakeReport(*bytes);
-    if (!report.ok) {
-        return platform::FileResult::Error(platform::FileError::Other,
-                                           xml_path + ": " + report.error);
+}
+
+platform::FileResult CheckReportable(const std::string& xml_path) {
+    try {
+        kavschema::FileSource source(xml_path);
+        if (!source.refusal().empty()) {
+            return Failed(xml_path, source.refusal());
+        }
+        const kavschema::InterchangeSchema schema;
+        const kavschema::CheckResult checked = schema.Check(source);
+        return checked.ok() ? platform::FileResult::Ok() : NoReport(xml_path, checked);
+    } catch (const std::bad_alloc&) {
+        return Failed(xml_path, "out of memory", true);
     }
-    platform::OutputFile out;
-    if (platform::FileResult opened = out.Open(html_path); !opened) {
-        return opened;
+}
+
+platform::FileResult WriteReport(const std::string& xml_path, std::ostream& out) {
+    try {
+        kavschema::FileSource source(xml_path);
+        if (!source.refusal().empty()) {
+            return Failed(xml_path, source.refusal());
+        }
+        const kavschema::InterchangeSchema schema;
+        ReportWriter writer([&out](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return static_cast<bool>(out);
+        });
+        const kavschema::CheckResult checked = schema.Check(source, &writer);
+        if (!checked.ok() || !writer.Finish()) {
+            return checked.ok() || checked.stopped
+                       ? Failed(xml_path, "the report could not be written out")
+                       : NoReport(xml_path, checked);
+        }
+        return platform::FileResult::Ok();
+    } catch (const std::bad_alloc&) {
+        return Failed(xml_path, "out of memory", true);
     }
-    if (!out.Write(report.html)) {
-        out.Abandon();
-        return platform::FileResult::Error(platform::FileError::Other,
-                                           html_path + ": the report could not be written");
-    }
-    return out.Commit();
 }
 
 }  // namespace kavreport

@@ -1,6 +1,7 @@
 // The file services on Windows, through the ANSI API: paths are in the ANSI code page
 // (932), separators '\' and '/', judged by the double-byte rule.
 #include "platform/files.h"
+#include "platform/files_os.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -185,12 +186,31 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool AnythingAt(const std::string& path) {
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;  // a reparse point's own attributes
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool RegularFileExists(const std::string& path) {
     if (!FileExists(path)) {
         return false;
     }
     const Handle file(OpenForQuery(path, 0));
     return file.ok() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+}
+
+bool RemoveFile(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           ::DeleteFileA(path.c_str()) != 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -283,6 +303,57 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_
     return ReadBounded(path, max_bytes, true, error);
 }
 
+void InputFile::Close() {
+    if (handle_ != -1) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        handle_ = -1;
+    }
+}
+
+ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
+    Begin(max_bytes);
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = ::GetLastError();
+        return error_ = (path.empty() || why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND)
+                            ? ReadError::kMissing
+                            : ReadError::kUnreadable;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return error_ = ReadError::kNotPlainFile;
+    }
+    const HANDLE file = OpenForReading(path, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return error_ = ReadError::kUnreadable;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+        ::CloseHandle(file);
+        return error_ = ReadError::kNotPlainFile;
+    }
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    if (size_ > max_bytes) {
+        ::CloseHandle(file);
+        return error_ = ReadError::kTooLarge;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    return error_ = ReadError::kNone;
+}
+
+std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
+    if (handle_ == -1) {
+        return std::nullopt;
+    }
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) {
+        error_ = ReadError::kUnreadable;
+        Close();
+        return std::nullopt;
+    }
+    return Counted(static_cast<std::size_t>(got));
+}
+
 bool SetEnv(const char* name, const std::string& value) {
     return ::_putenv_s(name, value.c_str()) == 0;
 }
@@ -336,6 +407,22 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
     return folder;
 }
 
+namespace files_os {
+
+std::optional<std::string> MakeOwnFolder(const std::string& path) {
+    if (!::CreateDirectoryA(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        return path + ": cannot be made";
+    }
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return path + ": not a folder of this user's";
+    }
+    return std::nullopt;
+}
+
+}  // namespace files_os
+
 void WriteDiagnostic(std::string_view line) {
     // Named as on Linux: the program's file name without its folder and ".exe".
     char module[MAX_PATH + 1] = {};
@@ -358,6 +445,13 @@ void WriteDiagnostic(std::string_view line) {
     }
 }
 
+bool StandardErrorIsTerminal() {
+    // A console answers GetConsoleMode; a file or a pipe does not.
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return error != nullptr && error != INVALID_HANDLE_VALUE && ::GetConsoleMode(error, &mode) != 0;
+}
+
 void IgnoreWriteSignals() {
     // Windows raises no signal for a full pipe or a file-size limit: a failed write already
     // reports itself as an error.
@@ -366,6 +460,10 @@ void IgnoreWriteSignals() {
 std::optional<std::string> PrivateRuntimeFolder() {
     // Markers are named mutexes and windows real ones on Windows: nothing needs this folder.
     return std::nullopt;
+}
+
+std::vector<FolderProblem> RuntimeFolderProblems() {
+    return {};
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// The output file's system calls on Windows. The temporary file is opened without
-// FILE_SHARE_DELETE, so that nobody can delete it while its writer lives: a DeleteFileA that
-// succeeds on one therefore means its writer is gone. The data are flushed with
+// The output file's system calls on Windows. The temporary file is opened shared with nobody,
+// so that nobody can read it while it is written or delete it while its writer lives: a
+// DeleteFileA that succeeds on one therefore means its writer is gone. The data are flushed with
 // FlushFileBuffers, then MoveFileExA replaces the target, written through to the disk.
 #include <fcntl.h>
 #include <io.h>
@@ -46,16 +46,18 @@ std::string SystemReason(DWORD error) {
     return reason.empty() ? std::string(code) : reason + " (" + code + ")";
 }
 
+// Descriptions are text: the native (CP932) path in them is converted.
 std::string Reason(const std::string& what, const std::string& path, DWORD error) {
-    return what + " " + path + ": " + SystemReason(error);
+    return what + " " + NativeToUtf8(path) + ": " + SystemReason(error);
 }
 
 FileError KindOf(DWORD error) {
     switch (error) {
         case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
         case ERROR_NETWORK_ACCESS_DENIED:
             return FileError::FolderNotWritable;
+        case ERROR_WRITE_PROTECT:
+            return FileError::ReadOnlyFileSystem;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
         case kDiskQuotaExceeded:
@@ -71,13 +73,31 @@ FileError KindOf(DWORD error) {
             return FileError::NotFound;
         case ERROR_DIRECTORY:
             return FileError::NotAFile;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return FileError::InvalidName;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return FileError::InUse;
+        case ERROR_NOT_READY:
+            return FileError::NotReady;
+        case ERROR_CRC:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+            return FileError::DeviceError;
         default:
             return FileError::Other;
     }
 }
 
+FileResult SystemError(const std::string& what, const std::string& path, DWORD error,
+                       FileError kind) {
+    return FileResult::Error(kind, Reason(what, path, error), static_cast<int>(error));
+}
+
 FileResult SystemError(const std::string& what, const std::string& path, DWORD error) {
-    return FileResult::Error(KindOf(error), Reason(what, path, error));
+    return SystemError(what, path, error, KindOf(error));
 }
 
 HANDLE OsHandle(int fd) {
@@ -105,7 +125,7 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         return FileResult::Ok();  // a link is replaced itself, so it keeps nothing
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+        return FileResult::Error(FileError::NotAFile, "not a plain file: " + NativeToUtf8(target));
     }
     const HANDLE file =
         ::CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -114,11 +134,13 @@ FileResult CheckTarget(const std::string& target, int* keep) {
         const DWORD type = ::GetFileType(file);
         ::CloseHandle(file);
         if (type != FILE_TYPE_DISK) {
-            return FileResult::Error(FileError::NotAFile, "not a plain file: " + target);
+            return FileResult::Error(FileError::NotAFile,
+                                     "not a plain file: " + NativeToUtf8(target));
         }
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return FileResult::Error(FileError::ReadOnlyFile, "read-only file: " + target);
+        return FileResult::Error(FileError::ReadOnlyFile,
+                                 "read-only file: " + NativeToUtf8(target));
     }
     *keep = static_cast<int>(attributes & kKeptAttributes);
     return FileResult::Ok();
@@ -152,9 +174,11 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
                int keep, bool* taken, FileResult* error) {
     *taken = false;
     const DWORD attributes = FILE_ATTRIBUTE_NORMAL | (keep > 0 ? static_cast<DWORD>(keep) : 0);
-    // No FILE_SHARE_DELETE: the file cannot be removed under its writer.
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, attributes, nullptr);
+    // Shared with nobody: no one else may read it while it is written (it is closed once
+    // complete, just before the move), and without FILE_SHARE_DELETE it cannot be removed under
+    // its writer.
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD why = ::GetLastError();
         if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ||
@@ -169,8 +193,8 @@ int CreateHeld(const std::string& path, const std::string& folder, const std::st
     if (fd < 0) {
         ::CloseHandle(file);
         ::DeleteFileA(path.c_str());
-        *error =
-            FileResult::Error(FileError::Other, "cannot open " + path + ": no descriptor left");
+        *error = FileResult::Error(FileError::Other,
+                                   "cannot open " + NativeToUtf8(path) + ": no descriptor left");
         return -1;
     }
     return fd;
@@ -201,7 +225,7 @@ void Writeback(int fd, std::int64_t /*earlier_from*/, std::int64_t /*from*/, std
 }
 
 FileResult Replace(int fd, const std::string& temp, const std::string& target,
-                   const std::string& /*folder*/) {
+                   const std::string& /*folder*/, int /*keep*/) {
     if (!::FlushFileBuffers(OsHandle(fd))) {
         const DWORD error = ::GetLastError();
         Discard(fd, temp);
@@ -216,7 +240,11 @@ FileResult Replace(int fd, const std::string& temp, const std::string& target,
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         ::DeleteFileA(temp.c_str());
-        return SystemError("cannot replace", target, error);
+        // The folder took the temporary file: a target that is not let go is held by another
+        // program (Windows refuses to replace a file open without delete sharing).
+        const bool held = error == ERROR_ACCESS_DENIED || KindOf(error) == FileError::InUse;
+        return SystemError("cannot replace", target, error,
+                           held ? FileError::InUse : KindOf(error));
     }
     return FileResult::Ok();
 }

@@ -520,8 +520,11 @@ private:
                 continue;
             }
             Applied& applied = applied_[control.id];
-            const bool changed =
-                applied.sel_start != control.sel_start || applied.sel_end != control.sel_end;
+            // A selection a handler asked for is shown even when it is the one shown before:
+            // the user may have moved the caret since.
+            const bool changed = applied.sel_start != control.sel_start ||
+                                 applied.sel_end != control.sel_end ||
+                                 applied.sel_asked != control.sel_asked;
             if (with_selection && changed) {
                 ::SendMessageW(::GetDlgItem(window_, control.id), EM_SETSEL,
                                static_cast<WPARAM>(control.sel_start),
@@ -529,6 +532,7 @@ private:
             }
             applied.sel_start = control.sel_start;
             applied.sel_end = control.sel_end;
+            applied.sel_asked = control.sel_asked;
         }
         syncing_ = false;
     }
@@ -538,6 +542,7 @@ private:
         int limit = -1;
         int sel_start = -1;
         int sel_end = -1;
+        int sel_asked = -1;
     };
 
     DialogSession& session_;
@@ -723,6 +728,39 @@ struct FontDeleter {
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
+// --- message boxes -------------------------------------------------------------------------
+
+// The owner a message box is given. A box owned by a disabled window (the launching program's,
+// which the program keeps disabled for the whole run) is owned through a hidden window of ours
+// over it: the system enables a box's owner again when the box closes, and only our own window
+// may be enabled that way. The box still stays above the launching window, as its owner's.
+class BoxOwner {
+public:
+    explicit BoxOwner(HWND owner) : owner_(owner) {
+        if (owner_ == nullptr || ::IsWindowEnabled(owner_) != 0) {
+            return;
+        }
+        RECT place{};
+        ::GetWindowRect(owner_, &place);
+        stand_in_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, place.left,
+                                      place.top, place.right - place.left, place.bottom - place.top,
+                                      owner_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~BoxOwner() {
+        if (stand_in_ != nullptr) {
+            ::DestroyWindow(stand_in_);
+        }
+    }
+    BoxOwner(const BoxOwner&) = delete;
+    BoxOwner& operator=(const BoxOwner&) = delete;
+
+    HWND get() const { return stand_in_ != nullptr ? stand_in_ : owner_; }
+
+private:
+    HWND owner_;
+    HWND stand_in_ = nullptr;
+};
+
 // --- the backend --------------------------------------------------------------------------
 
 class Win32Ui final : public Ui {
@@ -740,7 +778,8 @@ public:
         } else if (request.icon == MbIcon::Information) {
             style |= MB_ICONINFORMATION;
         }
-        const int chosen = ::MessageBoxA(OwnerWindow(request.owner), Ansi(request.text).c_str(),
+        const BoxOwner owner(OwnerWindow(request.owner));
+        const int chosen = ::MessageBoxA(owner.get(), Ansi(request.text).c_str(),
                                          Ansi(request.caption).c_str(), style);
         MbAnswer answer = MbAnswer::Ok;
         if (request.buttons == MbButtons::YesNo) {
@@ -796,6 +835,8 @@ public:
         start.copy(file.data(), std::min(start.size(), size - 1));
         const std::string title = Ansi(request.title);
         const std::string label = Ansi(request.folder_label);
+        // The folder shown for a start name without one (the documents folder).
+        const std::string folder = Ansi(request.folder);
 
         OPENFILENAMEA ofn{};
         ofn.lStructSize = sizeof ofn;
@@ -805,6 +846,7 @@ public:
         ofn.lpstrFile = file.data();
         ofn.nMaxFile = static_cast<DWORD>(size);
         ofn.lpstrTitle = title.c_str();
+        ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
         ofn.Flags = request.flags;
         if ((request.flags & kOfnEnableHook) != 0) {
             ofn.lpfnHook = &SaveDialogHook;

@@ -60,6 +60,8 @@ TEST(Win32OutputFile, RefusedTargetsSayWhatKind) {
         {read_only, FileError::ReadOnlyFile},
         {dir.File("no\\such\\folder\\x.xml"), FileError::NotFound},
         {dir.File("ends-in-a-separator\\"), FileError::NotAFile},
+        {dir.File("a?b.xml"), FileError::InvalidName},
+        {dir.File("a<b>.xml"), FileError::InvalidName},
     };
     for (const Case& c : cases) {
         platform::OutputFile file;
@@ -85,6 +87,8 @@ TEST(Win32OutputFile, ATargetHeldOpenWithoutDeleteSharingKeepsItsContent) {
     ASSERT_TRUE(reader.ok());
     const platform::FileResult result = file.Commit();
     EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, FileError::InUse) << result.description;
+    EXPECT_NE(result.system_code, 0);
     EXPECT_NE(result.description.find(target), std::string::npos) << result.description;
     reader.Close();
     EXPECT_EQ(platform::ReadFile(target), "old");

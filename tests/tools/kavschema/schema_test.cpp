@@ -198,7 +198,15 @@ TEST(Schema, NamesTheLineOfBytesThatAreNotCp932OrNotXml) {
     std::string bad_byte = golden;
     bad_byte.insert(bad_byte.find("<KOMONSAKINAME>") + 15, "\xA0");
     const std::string cut = golden.substr(0, golden.find("</REPORT>"));
+    // A fault of form inside a line: the check stops with elements open (the validator is
+    // walked out of them; the sanitizer suite finds what it would leak otherwise).
+    std::string mismatch = golden;
+    const std::size_t tag = mismatch.find("</TEIGAKU_MEISAI_19_0700>");
+    mismatch.replace(tag, 25, "</TEIGAKU_MEISAI_19_07>");
     const Case cases[] = {
+        {"an end tag that does not match", mismatch,
+         1 + static_cast<int>(std::count(mismatch.begin(), mismatch.begin() + tag, '\n')),
+         "Opening and ending tag mismatch"},
         {"undefined byte", bad_byte, 12, "not CP932"},
         {"cut short", cut, 1 + static_cast<int>(std::count(cut.begin(), cut.end(), '\n')),
          "Premature end of data"},
