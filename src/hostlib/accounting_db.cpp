@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 
 #include "hostlib/guarded_vfs.h"
 #include "hostlib/sha256.h"
@@ -327,18 +328,19 @@ DbStatus PackLedgerRow(sqlite3_stmt* stmt, PackedAsset* out) {
                 break;
             }
             case FieldType::Text: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+                // The stored bytes as they are (a TEXT value, checked above): the blob form
+                // needs no copy to add a NUL, as the text form would.
+                const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
                 const std::string_view utf8(
                     text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
                 // A NUL would cut the text short in its field, a control character become '?'.
                 if (auto control = ControlCharacterIn(utf8)) {
                     return bad("the stored text: " + *control);
                 }
-                const auto cp932 = platform::Utf8ToCp932(utf8);
-                if (!cp932 || cp932->size() > field.width - 1u) {
+                if (!platform::Utf8ToCp932Into(
+                        utf8, std::span<char>(reinterpret_cast<char*>(at), field.width - 1u))) {
                     return bad("the stored text does not fit the record");
                 }
-                std::memcpy(at, cp932->data(), cp932->size());
                 break;
             }
         }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ namespace platform {
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+// The same written into out (no NUL added): the bytes written, or nullopt when the text has no
+// CP932 form or its form needs more than out's bytes. Costs no allocation.
+std::optional<std::size_t> Utf8ToCp932Into(std::string_view utf8, std::span<char> out);
 
 // Why Utf8ToCp932 refuses a text: its first character that CP932 cannot hold unchanged.
 struct Unrepresentable {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/text_os.h"
@@ -89,22 +90,24 @@ Cp932Table& SharedCp932Table() {
 
 // The text in CP932 through the table, or nullopt when the table cannot tell: a sequence that
 // is not a well-formed UTF-8 character of one to three bytes (a surrogate, a character beyond
-// the Basic Multilingual Plane, an overlong or cut sequence) is left to the system. *fails is set
-// when a character has no CP932 counterpart.
-std::optional<std::string> TableToCp932(std::string_view utf8, bool* fails) {
+// the Basic Multilingual Plane, an overlong or cut sequence) is left to the system.
+enum class TableResult { kDone, kCannotTell, kFails, kNoRoom };
+
+// put(byte) takes each byte of the text in CP932 and answers false when it has no room.
+template <typename Put>
+TableResult TableToCp932(std::string_view utf8, const Put& put) {
     Cp932Table& table = SharedCp932Table();
-    std::string out;
-    out.reserve(utf8.size());
     const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
     const auto continuation = [&](std::size_t i) {
         return i < utf8.size() && (byte(i) & 0xC0) == 0x80;
     };
-    *fails = false;
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = byte(i);
         std::uint32_t cp = 0;
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            if (!put(static_cast<char>(c))) {
+                return TableResult::kNoRoom;
+            }
             ++i;
             continue;
         }
@@ -114,23 +117,22 @@ std::optional<std::string> TableToCp932(std::string_view utf8, bool* fails) {
         } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
             cp = (c & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-                return std::nullopt;
+                return TableResult::kCannotTell;
             }
             i += 3;
         } else {
-            return std::nullopt;
+            return TableResult::kCannotTell;
         }
         const std::uint16_t code = table.Code(cp);
         if (code == Cp932Table::kNone) {
-            *fails = true;
-            return std::nullopt;
+            return TableResult::kFails;
         }
-        if (code >= 0x100) {
-            out += static_cast<char>(code >> 8);
+        if ((code >= 0x100 && !put(static_cast<char>(code >> 8))) ||
+            !put(static_cast<char>(code & 0xFF))) {
+            return TableResult::kNoRoom;
         }
-        out += static_cast<char>(code & 0xFF);
     }
-    return out;
+    return TableResult::kDone;
 }
 
 }  // namespace
@@ -139,14 +141,46 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     if (IsAsciiText(utf8)) {
         return std::string(utf8);
     }
-    bool fails = false;
-    if (auto cp932 = TableToCp932(utf8, &fails)) {
-        return cp932;
-    }
-    if (fails) {
-        return std::nullopt;
+    std::string out;
+    out.reserve(utf8.size());
+    switch (TableToCp932(utf8, [&out](char c) {
+        out += c;
+        return true;
+    })) {
+        case TableResult::kDone:
+            return out;
+        case TableResult::kFails:
+        case TableResult::kNoRoom:
+            return std::nullopt;
+        case TableResult::kCannotTell:
+            break;
     }
     return text_os::SystemUtf8ToCp932(utf8);
+}
+
+std::optional<std::size_t> Utf8ToCp932Into(std::string_view utf8, std::span<char> out) {
+    std::size_t n = 0;
+    switch (TableToCp932(utf8, [&](char c) {
+        if (n == out.size()) {
+            return false;
+        }
+        out[n++] = c;
+        return true;
+    })) {
+        case TableResult::kDone:
+            return n;
+        case TableResult::kFails:
+        case TableResult::kNoRoom:
+            return std::nullopt;
+        case TableResult::kCannotTell:
+            break;
+    }
+    const std::optional<std::string> whole = text_os::SystemUtf8ToCp932(utf8);
+    if (!whole || whole->size() > out.size()) {
+        return std::nullopt;
+    }
+    std::memcpy(out.data(), whole->data(), whole->size());
+    return whole->size();
 }
 
 SjisByte SjisByteType(std::string_view s, std::size_t pos) {

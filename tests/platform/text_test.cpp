@@ -72,6 +72,37 @@ TEST(Cp932, EveryAcceptedCharacterRoundTrips) {
     }
 }
 
+// Into a field's bytes: the same bytes as the text form when they fit, nothing when they do
+// not fit or have no CP932 form; a byte past the room is never written.
+TEST(Cp932, IntoAFieldWritesWhatFitsOnly) {
+    struct Case {
+        const char* id;
+        std::string utf8;
+        std::size_t room;
+        bool fits;
+    } cases[] = {
+        {"ascii exactly", "abc", 3, true},
+        {"ascii one short", "abcd", 3, false},
+        {"double-byte exactly", "農園", 4, true},
+        {"double-byte cut", "農園", 3, false},
+        {"half-width kana", "ﾄﾗｸﾀｰ", 5, true},
+        {"empty", "", 0, true},
+        {"no CP932 form", "caf\xC3\xA9", 8, false},
+        {"beyond the plane", "\xF0\x9F\x98\x80", 8, false},
+        {"not UTF-8", "a\xFF", 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::string field(c.room + 1, '#');
+        const auto n = Utf8ToCp932Into(c.utf8, std::span<char>(field.data(), c.room));
+        ASSERT_EQ(n.has_value(), c.fits);
+        EXPECT_EQ(field.back(), '#');
+        if (c.fits) {
+            EXPECT_EQ(field.substr(0, *n), Utf8ToCp932(c.utf8).value());
+        }
+    }
+}
+
 TEST(SjisByteType, JudgesEachByteFromTheStart) {
     // "表" is 0x95 0x5C: its second byte looks like a backslash.
     const std::string s = std::string("a\x95\x5C") + "\x81\x40" + "b";
