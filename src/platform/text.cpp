@@ -127,6 +127,30 @@ std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
     return cp932;
 }
 
+std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
+    char utf8[3];
+    std::size_t n = 0;
+    if (cp < 0x80) {
+        utf8[n++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | cp >> 6);
+        utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        utf8[n++] = static_cast<char>(0xE0 | cp >> 12);
+        utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    const auto out = SystemUtf8ToCp932(std::string_view(utf8, n));
+    if (out && out->size() == 1) {
+        return static_cast<unsigned char>((*out)[0]);
+    }
+    if (out && out->size() == 2) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>((*out)[0]) << 8 |
+                                          static_cast<unsigned char>((*out)[1]));
+    }
+    return kNoCp932Code;
+}
+
 // What CP932's one-way entry makes of the character, read back: 〜 gives ～. Empty when
 // the table has no entry for it or the entry gives ASCII.
 std::string text_os::OneWayLookAlike(std::string_view character) {

@@ -33,7 +33,7 @@ bool IsAsciiText(std::string_view s) {
 // characters converts exactly as the system converts it whole, without a call per text.
 class Cp932Table {
 public:
-    static constexpr std::uint16_t kNone = 0xFFFF;  // no CP932 character
+    static constexpr std::uint16_t kNone = text_os::kNoCp932Code;  // no CP932 character
 
     // The code of character cp (below 0x10000, not a surrogate): a byte (below 0x100), a
     // lead and trail byte (lead << 8 | trail), or kNone.
@@ -52,28 +52,7 @@ private:
             return;  // another thread built it meanwhile
         }
         for (std::uint32_t cp = block << 8; cp < (block + 1) << 8; ++cp) {
-            char utf8[3];
-            std::size_t n = 0;
-            if (cp < 0x80) {
-                utf8[n++] = static_cast<char>(cp);
-            } else if (cp < 0x800) {
-                utf8[n++] = static_cast<char>(0xC0 | cp >> 6);
-                utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                utf8[n++] = static_cast<char>(0xE0 | cp >> 12);
-                utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-                utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            }
-            // The system's conversion, which refuses a character that would not come back.
-            const auto out = text_os::SystemUtf8ToCp932(std::string_view(utf8, n));
-            std::uint16_t code = kNone;
-            if (out && out->size() == 1) {
-                code = static_cast<unsigned char>((*out)[0]);
-            } else if (out && out->size() == 2) {
-                code = static_cast<std::uint16_t>(static_cast<unsigned char>((*out)[0]) << 8 |
-                                                  static_cast<unsigned char>((*out)[1]));
-            }
-            codes_[cp] = code;
+            codes_[cp] = text_os::Cp932CodeOf(cp);
         }
         built_[block].store(true, std::memory_order_release);
     }

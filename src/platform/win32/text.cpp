@@ -108,6 +108,27 @@ std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
     return cp932;
 }
 
+std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
+    // One UTF-16 unit each way, as SystemUtf8ToCp932 converts a text, without its strings: a
+    // table of the code page is built from a call or two per character.
+    const auto wide = static_cast<wchar_t>(cp);
+    char bytes[2];
+    BOOL used_default = 0;
+    const int n = ::WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes,
+                                        nullptr, &used_default);
+    if (n <= 0 || used_default || (n == 1 && IsStrayByte(static_cast<unsigned char>(bytes[0])))) {
+        return kNoCp932Code;
+    }
+    wchar_t back[2];
+    if (::MultiByteToWideChar(kCp932, MB_ERR_INVALID_CHARS, bytes, n, back, 2) != 1 ||
+        back[0] != wide) {
+        return kNoCp932Code;  // a one-way entry: the character would not come back
+    }
+    return n == 1 ? static_cast<unsigned char>(bytes[0])
+                  : static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                               static_cast<unsigned char>(bytes[1]));
+}
+
 // The characters of JIS X 0208 that code page 932 has only as look-alikes (one-way entries of
 // iconv's table on Linux), for a system whose best fit does not know them (Wine's).
 constexpr struct {
