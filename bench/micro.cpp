@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -147,10 +148,13 @@ void BM_LineMakeTag(benchmark::State& state) {
         return;
     }
     const std::string text = platform::Utf8ToCp932("トラクター（75馬力）").value_or("");
+    // A record field, written as the form sections write one: a built-in name, the field's
+    // bytes up to its NUL.
+    char field[73] = {};
+    std::memcpy(field, text.data(), text.size());
     std::size_t bytes = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(edit.LineMakeTag(work, "TEIGAKU_MEISAI_19_0200", text, 2, nullptr,
-                                                  nullptr, nullptr, nullptr));
+        benchmark::DoNotOptimize(edit.Field("TEIGAKU_MEISAI_19_0200", field, 2));
         bytes += 4 + 2 * 22 + text.size() + 5;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
