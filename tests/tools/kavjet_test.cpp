@@ -106,6 +106,8 @@ TEST_F(KavjetTest, FaultyFilesImportNothing) {
         {"json-syntax", R"({"data_id": "K1", )", {"invalid JSON at byte 19"}},
         {"json-bad-utf8", "{\"data_id\": \"K\xFF\"}", {"invalid JSON", "UTF-8"}},
         {"top-array", R"([{"data_id": "K1"}])", {": […] is not a JSON object"}},
+        {"top-number", "8", {": 8 is not a JSON object"}},
+        {"top-text", R"("K1")", {": \"K1\" is not a JSON object"}},
         {"deep-nesting",
          WithAssets(Repeat("[", 1000000) + Repeat("]", 1000000)),
          {"assets[0]: values nested more than 32 levels deep"}},

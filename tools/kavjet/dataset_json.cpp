@@ -17,9 +17,18 @@
 #include <utility>
 #include <variant>
 
+// RapidJSON 1.1.0's stack adds the size of its first element to its null pointer before it has
+// allocated anything (undefined, if harmless in practice; later releases fixed it): its
+// functions are compiled without that one check of the sanitizers that flag it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #include <nlohmann/json.hpp>
 
 #include "aggregate/ledger_rules.h"
@@ -283,6 +292,9 @@ public:
     // nullopt), it is kept checked and true is answered; false leaves it to the events above.
     template <typename Take>
     bool TakeChecked(const Take& take) {
+        if (stack_.empty()) {
+            return false;  // a value at the top: the file is no object
+        }
         Frame& frame = stack_.back();
         if (!frame.asset || !frame.field) {
             return false;
@@ -1386,7 +1398,7 @@ std::string ReaderErrorText(rapidjson::ParseErrorCode code) {
 // allocation that fails throws std::bad_alloc, as the program's others do.
 class ReaderAllocator {
 public:
-    static const bool kNeedFree = true;
+    [[maybe_unused]] static constexpr bool kNeedFree = true;  // RapidJSON's allocator concept
     void* Malloc(std::size_t size) {
         if (size == 0) {
             return nullptr;
