@@ -1,6 +1,6 @@
 // The system calls under the file services that the shared files build on, one
-// implementation per system (files.cpp on Linux, win32/files.cpp on Windows). Internal to the
-// platform library.
+// implementation per system (posix/files.cpp, win32/files.cpp). Internal to the platform
+// library.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // The part of the text services that needs the system's own tables, one implementation per
-// system (text.cpp on Linux, win32/text.cpp on Windows). Internal to the platform library.
+// system (posix/text.cpp, win32/text.cpp). Internal to the platform library.
 #pragma once
 
 #include <string>

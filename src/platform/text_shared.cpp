@@ -1,5 +1,5 @@
 // The double-byte rules of Shift_JIS and the UTF-8 character helpers, the same on every
-// system; the conversions themselves are per system (text.cpp, win32/text.cpp).
+// system; the conversions themselves are per system (posix/text.cpp, win32/text.cpp).
 #include "platform/text.h"
 
 #include <cstdio>
