@@ -13,9 +13,4 @@ namespace platform::files_os {
 // when it is one.
 std::optional<std::string> MakeOwnFolder(const std::string& path);
 
-#ifndef _WIN32
-// "name" of a user by number, "uid N" when the number has no name.
-std::string UserName(unsigned uid);
-#endif
-
 }  // namespace platform::files_os

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/files_os.h"
+#include "platform/posix/users.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -402,17 +403,6 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
 
 namespace files_os {
 
-std::string UserName(unsigned uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0') {
-        return found->pw_name;
-    }
-    return "uid " + std::to_string(uid);
-}
-
 std::optional<std::string> MakeOwnFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         return path + ": cannot be made: " + std::strerror(errno);
@@ -473,7 +463,7 @@ std::optional<FolderProblem> NotPrivate(const std::string& path) {
         return FolderProblem{path, FolderFault::kNotFolder, {}, 0, {}};
     }
     if (st.st_uid != ::geteuid()) {
-        return FolderProblem{path, FolderFault::kOtherOwner, files_os::UserName(st.st_uid), 0, {}};
+        return FolderProblem{path, FolderFault::kOtherOwner, posix::UserName(st.st_uid), 0, {}};
     }
     if ((st.st_mode & 077) != 0) {
         return FolderProblem{path, FolderFault::kOpenToOthers, {}, st.st_mode & 07777u, {}};
