@@ -1,10 +1,11 @@
-// The transcript file on Linux: one descriptor opened for appending, one write per line.
+// The transcript file on Linux: one descriptor opened for appending.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/transcript.h"
+#include "platform/transcript_os.h"
 
 namespace platform {
 
@@ -23,32 +24,20 @@ Transcript Transcript::Open(const std::string& path) {
     return Transcript(fd);
 }
 
-void Transcript::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+namespace transcript_os {
+
+long WriteSome(int fd, const char* data, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::write(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
 }
 
-bool Transcript::Append(const JsonLine& line) {
-    if (fd_ < 0) {
-        return true;
-    }
-    const std::string text = line.Text() + '\n';
-    // One write puts the whole line at the end of the file; the loop only covers the rare
-    // short write (a full disk reports itself as an error on the next round).
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+void CloseFile(int fd) {
+    ::close(fd);
 }
+
+}  // namespace transcript_os
 
 }  // namespace platform

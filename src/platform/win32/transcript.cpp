@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/transcript.h"
+#include "platform/transcript_os.h"
 
 namespace platform {
 
@@ -18,29 +19,16 @@ Transcript Transcript::Open(const std::string& path) {
     return Transcript(fd);
 }
 
-void Transcript::Close() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-        fd_ = -1;
-    }
+namespace transcript_os {
+
+long WriteSome(int fd, const char* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(size));
 }
 
-bool Transcript::Append(const JsonLine& line) {
-    if (fd_ < 0) {
-        return true;
-    }
-    const std::string text = line.Text() + '\n';
-    // The file is in append mode: each write goes to its end; the loop only covers a short
-    // write (a full disk reports itself as an error on the next round).
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const int n = ::_write(fd_, text.data() + done, static_cast<unsigned>(text.size() - done));
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+void CloseFile(int fd) {
+    ::_close(fd);
 }
+
+}  // namespace transcript_os
 
 }  // namespace platform
