@@ -8,6 +8,29 @@
 
 namespace platform {
 
+bool text_os::IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    if (text_os::IsAscii(cp932)) {
+        return std::string(cp932);
+    }
+    return text_os::ConvertToUtf8(cp932);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    if (text_os::IsAscii(utf8)) {
+        return std::string(utf8);
+    }
+    return text_os::ConvertToCp932(utf8);
+}
+
 SjisByte SjisByteType(std::string_view s, std::size_t pos) {
     std::size_t i = 0;
     while (i < s.size() && s[i] != '\0') {

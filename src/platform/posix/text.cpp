@@ -103,16 +103,8 @@ std::optional<std::string> Convert(Direction direction, std::string_view in,
 }  // namespace
 
 namespace {
-// ASCII is the same in both encodings (CP932 keeps 0x5C and 0x7E as ASCII), so such text
-// needs no conversion.
-bool IsAscii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
+
+using text_os::IsAscii;
 // UTF-8 to CP932 by table: the CP932 code of every character of the Basic Multilingual Plane
 // as iconv converts it on its own, asked of iconv once per block of 256 characters on the
 // block's first use. Characters convert one by one in both encodings (neither has shift
@@ -227,17 +219,11 @@ std::optional<std::string> TableToCp932(std::string_view utf8, bool* fails) {
 
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
-    if (IsAscii(cp932)) {
-        return std::string(cp932);
-    }
+std::optional<std::string> text_os::ConvertToUtf8(std::string_view cp932) {
     return Convert(Direction::ToUtf8, cp932, {}, false);
 }
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    if (IsAscii(utf8)) {
-        return std::string(utf8);
-    }
+std::optional<std::string> text_os::ConvertToCp932(std::string_view utf8) {
     bool fails = false;
     if (auto cp932 = TableToCp932(utf8, &fails)) {
         return cp932;

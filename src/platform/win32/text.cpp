@@ -14,14 +14,7 @@ namespace {
 
 constexpr UINT kCp932 = 932;
 
-bool IsAscii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
+using text_os::IsAscii;
 
 // Bytes that code page 932 maps only to private-use stand-ins (0x80, 0xA0, 0xFD to 0xFF):
 // they are no Shift_JIS characters, and the conversion refuses them on every system.
@@ -90,20 +83,14 @@ bool HasStrayByte(std::string_view cp932) {
 
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
-    if (IsAscii(cp932)) {
-        return std::string(cp932);
-    }
+std::optional<std::string> text_os::ConvertToUtf8(std::string_view cp932) {
     if (HasStrayByte(cp932)) {
         return std::nullopt;
     }
     return Convert(kCp932, CP_UTF8, cp932);
 }
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    if (IsAscii(utf8)) {
-        return std::string(utf8);
-    }
+std::optional<std::string> text_os::ConvertToCp932(std::string_view utf8) {
     auto cp932 = Convert(CP_UTF8, kCp932, utf8);
     if (cp932 && (HasStrayByte(*cp932) || Cp932ToUtf8(*cp932) != utf8)) {
         return std::nullopt;  // some character would not come back unchanged
