@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display_width.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/transcript.h"
 #include "platform/ui.h"
-#include "platform/display_width.h"
 #include "platform/ui_console.h"
 #include "platform/ui_script.h"
 #include "support/fake_ui.h"
