@@ -30,15 +30,20 @@ ReportOutcome WriteReportIfAsked(const std::string& program_folder, const std::s
         return outcome;
     }
     outcome.problem = run.finished ? run.answer : run.failure;
-    // No report of an earlier export stays beside this one, nor a temporary file of the report
-    // that did not come back (opening the target clears those of gone writers).
-    const bool removed = platform::RemoveFile(html);
-    platform::CheckOutputTarget(html);
+    const bool removed = ClearFailedReport(html);
     platform::WriteDiagnostic("schedule report " +
                               platform::ShownText(platform::NativeToUtf8(html), 200) +
                               " not made (" + outcome.problem + ")" +
                               (removed ? "; the earlier report there was removed" : ""));
     return outcome;
+}
+
+bool ClearFailedReport(const std::string& html) {
+    const bool removed = platform::RemoveFile(html);
+    // Opening the target clears the temporary files of writers that are gone, the report's
+    // own among them.
+    platform::CheckOutputTarget(html);
+    return removed;
 }
 
 }  // namespace app

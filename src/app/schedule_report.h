@@ -24,4 +24,9 @@ struct ReportOutcome {
 
 ReportOutcome WriteReportIfAsked(const std::string& program_folder, const std::string& out_path);
 
+// After a report at html that could not be made: no report of an earlier export stays beside
+// the new one (a folder in its place stays), nor a temporary file of the report. True when an
+// earlier report was removed.
+bool ClearFailedReport(const std::string& html);
+
 }  // namespace app

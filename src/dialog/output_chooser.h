@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace dialog {
@@ -27,11 +28,8 @@ struct PathRules {
 inline constexpr PathRules kPosixPaths{'/', false, false, true};
 inline constexpr PathRules kWindowsPaths{'\\', true, true, false};
 // The rules of this system's paths.
-#ifdef _WIN32
-inline constexpr PathRules kNativePaths = kWindowsPaths;
-#else
-inline constexpr PathRules kNativePaths = kPosixPaths;
-#endif
+inline constexpr PathRules kNativePaths =
+    platform::kWindowsNativePaths ? kWindowsPaths : kPosixPaths;
 
 // The name the save-file dialog proposes and the file type it presets (1 XML, 2 all files).
 struct BrowseStart {

@@ -64,9 +64,10 @@ platform::DialogTemplate ConditionsTemplate() {
         {kIdcPeriod, ControlKind::Static, "", 70, 25, 204, 13, 0, ""},
         {kIdcOutputGroup, ControlKind::GroupBox, "出力先(&F)", 7, 47, 291, 34, 0, ""},
         {kIdcPath, ControlKind::Edit, "", 13, 60, 207, 14,
-         platform::WS_BORDER | platform::ES_AUTOHSCROLL | kTab, "edit"},
+         platform::WS_BORDER | platform::ES_AUTOHSCROLL | kTab, "edit", "出力先"},
         {kIdcBrowse, ControlKind::Button, "参照(&D)...", 225, 60, 67, 14, kTab, "browse"},
-        {kIdcExecute, ControlKind::DefaultButton, "実行(F8)", 159, 86, 67, 14, kTab, "execute"},
+        {kIdcExecute, ControlKind::DefaultButton, "実行(F8)", 159, 86, 67, 14, kTab, "execute", "",
+         kExecuteKey},
         {platform::IDCANCEL, ControlKind::Button, "ｷｬﾝｾﾙ(ESC)", 231, 86, 67, 14, kTab, "cancel"},
     };
     return t;
@@ -85,7 +86,7 @@ void CSetHjn_G_Dlg::DoDataExchange(platform::CDataExchange* dx) {
 }
 
 platform::BOOL CSetHjn_G_Dlg::PreTranslateMessage(platform::MSG* msg) {
-    if (msg->message == platform::WM_KEYDOWN && msg->wParam == platform::VK_F8 &&
+    if (msg->message == platform::WM_KEYDOWN && msg->wParam == platform::VirtualKey(kExecuteKey) &&
         (msg->modifiers & (platform::kModShift | platform::kModCtrl | platform::kModAlt)) == 0) {
         OnExecute();
         return platform::TRUE;

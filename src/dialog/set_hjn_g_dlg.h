@@ -38,6 +38,8 @@ inline constexpr int kIdcPath = 1008;
 inline constexpr int kIdcBrowse = 1009;
 inline constexpr int kIdcExecute = 1000;
 inline constexpr int kPathLimit = 255;
+// The key that executes, unmodified, as the execute button's text says.
+inline constexpr platform::DialogKey kExecuteKey = platform::DialogKey::F8;
 
 // The template: caption, font, size and the controls in tab order.
 platform::DialogTemplate ConditionsTemplate();

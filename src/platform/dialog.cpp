@@ -208,15 +208,6 @@ void CDialog::MoveFocus(int id) {
     OnFocusChange(id, true);
 }
 
-int CDialog::DefaultButtonId() const {
-    for (const Control& control : controls_) {
-        if (control.tmpl.kind == ControlKind::DefaultButton) {
-            return control.enabled ? control.tmpl.id : 0;
-        }
-    }
-    return IDOK;
-}
-
 namespace {
 
 ControlView ShowControl(const ControlTemplate& tmpl, const std::string& text, bool enabled) {
@@ -227,6 +218,8 @@ ControlView ShowControl(const ControlTemplate& tmpl, const std::string& text, bo
     shown.border = (tmpl.style & WS_BORDER) != 0;
     shown.auto_scroll = (tmpl.style & ES_AUTOHSCROLL) != 0;
     shown.align_right = (tmpl.style & SS_RIGHT) != 0;
+    shown.name = tmpl.name;
+    shown.key = tmpl.key;
     return shown;
 }
 
@@ -316,17 +309,13 @@ void CDialog::Dispatch(const DialogEvent& event) {
     if (PreTranslateMessage(&msg)) {
         return;
     }
-    // The dialog manager's keys: Enter runs the focused push button, else the default one;
-    // Esc is the cancel command; F1 asks for help.
+    // The dialog manager's keys: Enter and Esc give their commands; F1 asks for help.
     if (event.key == DialogKey::Enter) {
-        const Control* focused = Find(focus_id_);
-        const int id =
-            focused && IsButton(focused->tmpl.kind) ? focused->tmpl.id : DefaultButtonId();
-        if (id != 0) {
+        if (const int id = EnterCommand(View()); id != 0) {
             OnCommand(id);
         }
     } else if (event.key == DialogKey::Escape) {
-        OnCommand(IDCANCEL);
+        OnCommand(kEscapeCommand);
     } else if (event.key == DialogKey::F1) {
         OnHelpInfo();
     }

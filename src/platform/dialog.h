@@ -2,8 +2,9 @@
 // template of controls (id, kind, text, position in dialog units, style) and runs modally over
 // the user interface: the backend shows the controls and returns one event at a time, which
 // the dialog turns into the framework's messages — key-down through PreTranslateMessage,
-// Enter to the default button, Esc to cancel, F1 to OnHelpInfo, clicks to OnCommand, focus
-// changes to OnFocusChange — until a handler calls EndDialog.
+// then Enter and Esc to the commands the dialog manager gives them (dialog_manager.h), F1 to
+// OnHelpInfo, clicks to OnCommand, focus changes to OnFocusChange — until a handler calls
+// EndDialog.
 //
 // Geometry: dialog units map to pixels with the base units of a 9-point font at 96 dpi
 // (6 x 12 pixels: x * 6 / 4, y * 12 / 8, rounded); the window adds a 3-pixel frame on each
@@ -13,20 +14,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dialog_manager.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/winapp.h"
 #include "platform/window.h"
 
 namespace platform {
-
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDC_STATIC = -1;
 
 // Control styles.
 inline constexpr unsigned WS_DISABLED = 0x1;
@@ -49,7 +48,9 @@ struct ControlTemplate {
     std::string text;                  // UTF-8
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     unsigned style = 0;
-    std::string verb;  // how the user's answers name the control (see ControlView)
+    std::string verb;                   // how the user's answers name the control (see ControlView)
+    std::string name = {};              // what the console calls it (see ControlView)
+    std::optional<DialogKey> key = {};  // a key of the dialog's own for it (see ControlView)
 };
 
 struct DialogTemplate {
@@ -190,7 +191,6 @@ private:
     void MoveFocus(int id);
     // The view's header (everything but the controls).
     DialogView Frame() const;
-    int DefaultButtonId() const;
     Control* Find(int id);
 
     DialogTemplate template_;

@@ -22,11 +22,14 @@
 
 namespace platform {
 
-// The separator of native paths.
+// The separator of native paths, and whether they are Windows paths (a drive and its colon,
+// CP932 bytes under the double-byte rule, names that ignore case).
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+inline constexpr bool kWindowsNativePaths = true;
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr bool kWindowsNativePaths = false;
 #endif
 
 // Whether the path starts at a root: "/..." on Linux; "C:\...", "\\server\..." or

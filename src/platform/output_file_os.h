@@ -1,7 +1,6 @@
-// The system calls under OutputFile, one implementation per system (output_file.cpp on
-// Linux, win32/output_file.cpp on Windows); the buffering, the naming of the temporary file
-// and the choice of leftovers are shared (output_file_common.cpp). Internal to the platform
-// library.
+// The system calls under OutputFile, one implementation per system (posix/output_file.cpp,
+// win32/output_file.cpp); the buffering, the naming of the temporary file and the choice of
+// leftovers are shared (output_file_shared.cpp). Internal to the platform library.
 #pragma once
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "platform/transcript.h"
-#include "platform/ui_console.h"
 #include "platform/ui_script.h"
+#include "platform/ui_terminal.h"
 #ifdef _WIN32
 #include "platform/win32/ui_win32.h"
 #endif

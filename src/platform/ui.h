@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ struct SelectAnswer {
     int row = -1;  // index into the request's rows when Chosen
 };
 
+// Keys a dialog reacts to, with the modifiers held.
+enum class DialogKey { Enter, Escape, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+inline constexpr unsigned kModShift = 1;
+inline constexpr unsigned kModCtrl = 2;
+inline constexpr unsigned kModAlt = 4;
+
 // A control of a dialog as the backend shows it. verb names the control for the user's
 // answers ("edit", "browse", "execute", "cancel"); empty when it takes none.
 enum class ControlKind { Static, GroupBox, Edit, Button, DefaultButton };
@@ -99,6 +106,12 @@ struct ControlView {
     int sel_end = 0;
     int sel_asked = 0;  // an edit: counts the handlers' selections, so that one asked again
                         // (the whole path after a refusal) is shown again
+    // What a backend that names the controls in words calls this one: an edit's value
+    // ("出力先"); empty: the control's text.
+    std::string name = {};
+    // A key of the dialog's own that does what the control does (F8 for 実行(F8)), shown
+    // beside it; the dialog's handlers take it (PreTranslateMessage).
+    std::optional<DialogKey> key = {};
 };
 
 // A dialog of controls, in tab order, as it stands when the backend is asked for an event.
@@ -120,12 +133,6 @@ struct DialogView {
     int width = 0;
     int height = 0;
 };
-
-// Keys a dialog reacts to, with the modifiers held.
-enum class DialogKey { Enter, Escape, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
-inline constexpr unsigned kModShift = 1;
-inline constexpr unsigned kModCtrl = 2;
-inline constexpr unsigned kModAlt = 4;
 
 // One thing the user did in a dialog: pressed a key, clicked a control, replaced the text of
 // an edit control (the edit takes the focus first), moved the focus to a control (with the

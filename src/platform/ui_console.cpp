@@ -4,40 +4,16 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
+#include "platform/dialog_manager.h"
+#include "platform/display_width.h"
+#include "platform/ui_terminal.h"
+
 namespace platform {
 namespace {
-
-struct CodeRange {
-    char32_t first;
-    char32_t last;
-};
-
-// East Asian wide and full-width blocks (the half-width forms U+FF61.. are not among them).
-constexpr CodeRange kWide[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
-};
-
-// Combining marks and zero-width characters.
-constexpr CodeRange kZeroWidth[] = {
-    {0x0300, 0x036F},
-    {0x200B, 0x200F},
-    {0x3099, 0x309A},
-    {0xFE00, 0xFE0F},
-};
-
-bool InRanges(char32_t code, std::span<const CodeRange> ranges) {
-    return std::any_of(ranges.begin(), ranges.end(), [code](const CodeRange& range) {
-        return code >= range.first && code <= range.last;
-    });
-}
 
 std::string Spaces(std::size_t n) {
     return std::string(n, ' ');
@@ -114,38 +90,6 @@ std::string ProgressLine(const ProgressState& state) {
     return line;
 }
 
-// The xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4) as modifier bits.
-unsigned XtermModifiers(int parameter) {
-    const int bits = parameter - 1;
-    unsigned mods = 0;
-    if (bits & 1) {
-        mods |= kModShift;
-    }
-    if (bits & 2) {
-        mods |= kModAlt;
-    }
-    if (bits & 4) {
-        mods |= kModCtrl;
-    }
-    return mods;
-}
-
-std::optional<DialogKey> FunctionKey(int n) {
-    if (n < 1 || n > 12) {
-        return std::nullopt;
-    }
-    return static_cast<DialogKey>(static_cast<int>(DialogKey::F1) + n - 1);
-}
-
-// The function key of a "CSI n ~" code: 11-15 F1-F5, 17-21 F6-F10, 23-24 F11-F12.
-std::optional<DialogKey> TildeKey(int code) {
-    static const std::map<int, int> keys = {{11, 1}, {12, 2},  {13, 3},  {14, 4},
-                                            {15, 5}, {17, 6},  {18, 7},  {19, 8},
-                                            {20, 9}, {21, 10}, {23, 11}, {24, 12}};
-    const auto it = keys.find(code);
-    return it == keys.end() ? std::nullopt : FunctionKey(it->second);
-}
-
 // A key for the console's line commands: a letter, an empty line (Enter), or a key word.
 std::optional<TerminalKey> LineKey(std::string_view line) {
     const std::string word = Trimmed(line);
@@ -195,58 +139,6 @@ char VerbKey(const ControlView& control) {
     return control.verb.empty() || control.kind == ControlKind::DefaultButton ? 0 : control.verb[0];
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The mnemonic letter of a control text ("参照(&D)..." has D), upper case; 0 when none.
-char MnemonicLetter(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (text[i + 1] != '&') {
-                return UpperAscii(text[i + 1]);
-            }
-            ++i;
-        }
-    }
-    return 0;
-}
-
-// The control a mnemonic letter reaches, as the dialog manager has it: a button's own letter
-// presses it; the letter of a static text or group box goes to the next control in tab order
-// that takes input. Only enabled controls with a verb count.
-const ControlView* MnemonicTarget(const DialogView& view, char letter) {
-    letter = UpperAscii(letter);
-    for (std::size_t i = 0; i < view.controls.size(); ++i) {
-        const ControlView& control = view.controls[i];
-        if (letter == 0 || MnemonicLetter(control.text) != letter || !control.enabled) {
-            continue;
-        }
-        if (control.kind == ControlKind::Static || control.kind == ControlKind::GroupBox) {
-            for (std::size_t j = i + 1; j < view.controls.size(); ++j) {
-                const ControlView& next = view.controls[j];
-                if (next.kind != ControlKind::Static && next.kind != ControlKind::GroupBox) {
-                    return next.enabled && !next.verb.empty() ? &next : nullptr;
-                }
-            }
-            return nullptr;
-        }
-        return control.verb.empty() ? nullptr : &control;
-    }
-    return nullptr;
-}
-
-// The mnemonic letter that reaches control, shown in the hint line; 0 when none.
-char MnemonicLetterFor(const DialogView& view, const ControlView& control) {
-    for (const ControlView& other : view.controls) {
-        const char letter = MnemonicLetter(other.text);
-        if (letter != 0 && MnemonicTarget(view, letter) == &control) {
-            return letter;
-        }
-    }
-    return 0;
-}
-
 // The control a typed character reaches: a verb's first letter, or a mnemonic letter (alone
 // or with Alt). nullptr when none.
 const ControlView* KeyTarget(const DialogView& view, const TerminalKey& key) {
@@ -257,134 +149,36 @@ const ControlView* KeyTarget(const DialogView& view, const TerminalKey& key) {
             }
         }
     }
-    return MnemonicTarget(view, key.key_char);
+    return MnemonicControl(view, key.key_char);
 }
 
-// The button Enter presses now: the focused push button, else the enabled default button;
-// nullptr when Enter presses nothing.
-const ControlView* EnterTarget(const DialogView& view) {
-    const ControlView* fallback = nullptr;
+// The control whose command Enter gives now, when it is enabled; nullptr when Enter gives
+// none, or one without an enabled control.
+const ControlView* EnterControl(const DialogView& view) {
+    const int id = EnterCommand(view);
     for (const ControlView& control : view.controls) {
-        const bool button =
-            control.kind == ControlKind::Button || control.kind == ControlKind::DefaultButton;
-        if (button && control.enabled && control.id == view.focus_id) {
+        if (id != 0 && control.id == id && control.enabled) {
             return &control;
         }
-        if (control.kind == ControlKind::DefaultButton && control.enabled) {
-            fallback = &control;
-        }
     }
-    return fallback;
+    return nullptr;
+}
+
+// What the prompts call an edit's value: the control's name ("出力先"), else "テキスト".
+std::string ValueName(const ControlView& control) {
+    return control.name.empty() ? std::string("テキスト") : control.name;
+}
+
+// What the key line calls a control: an edit by what is done to its value ("出力先の編集"),
+// another control by its name, else by its text without the mnemonic mark.
+std::string Label(const ControlView& control) {
+    if (control.kind == ControlKind::Edit) {
+        return ValueName(control) + "の編集";
+    }
+    return control.name.empty() ? MnemonicFree(control.text) : control.name;
 }
 
 }  // namespace
-
-std::string MnemonicFree(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes) {
-    TerminalKey key;
-    if (bytes == "\r" || bytes == "\n" || bytes == "\r\n") {
-        return key;
-    }
-    if (bytes == "\x1b") {
-        key.key = DialogKey::Escape;
-        return key;
-    }
-    if (bytes.size() == 1) {
-        if (bytes[0] > ' ' && bytes[0] < 0x7F) {
-            key.key_char = bytes[0];
-            return key;
-        }
-        return std::nullopt;
-    }
-    if (bytes.size() == 2 && bytes[0] == '\x1b' && bytes[1] > ' ' && bytes[1] < 0x7F) {
-        key.key_char = bytes[1];  // Alt+letter, sent as ESC and the letter
-        key.modifiers = kModAlt;
-        return key;
-    }
-    if (bytes.size() < 3 || bytes[0] != '\x1b') {
-        return std::nullopt;
-    }
-    unsigned extra = 0;
-    bytes.remove_prefix(1);
-    if (bytes[0] == '\x1b') {  // ESC before a sequence: Alt
-        extra = kModAlt;
-        bytes.remove_prefix(1);
-        if (bytes.size() < 2) {
-            return std::nullopt;
-        }
-    }
-    const char intro = bytes[0];
-    bytes.remove_prefix(1);
-    const char final_byte = bytes.back();
-    std::string_view params = bytes.substr(0, bytes.size() - 1);
-    std::optional<DialogKey> found;
-    int modifier_param = 1;
-    if (intro == 'O' && params.empty() && final_byte >= 'P' && final_byte <= 'S') {
-        found = FunctionKey(final_byte - 'P' + 1);  // ESC O P .. ESC O S
-    } else if (intro == '[' && params == "[" && final_byte >= 'A' && final_byte <= 'E') {
-        found = FunctionKey(final_byte - 'A' + 1);  // the Linux console's F1 to F5
-    } else if (intro == '[') {
-        // CSI n ~, CSI n ; m ~, CSI 1 ; m P..S
-        int numbers[2] = {0, 1};
-        int count = 0;
-        bool digits = false;
-        for (const char c : params) {
-            if (c >= '0' && c <= '9' && count < 2) {
-                numbers[count] = numbers[count] * (digits ? 10 : 0) + (c - '0');
-                digits = true;
-            } else if (c == ';' && count == 0 && digits) {
-                count = 1;
-                digits = false;
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (!digits) {
-            return std::nullopt;
-        }
-        modifier_param = count == 1 ? numbers[1] : 1;
-        if (final_byte == '~') {
-            found = TildeKey(numbers[0]);
-        } else if (final_byte >= 'P' && final_byte <= 'S' && numbers[0] == 1 && count == 1) {
-            found = FunctionKey(final_byte - 'P' + 1);
-        }
-    }
-    if (!found || modifier_param < 1 || modifier_param > 16) {
-        return std::nullopt;
-    }
-    key.key = *found;
-    key.modifiers = XtermModifiers(modifier_param) | extra;
-    return key;
-}
-
-std::size_t DisplayWidth(std::string_view utf8) {
-    std::size_t width = 0;
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        const Utf8Char ch = DecodeUtf8(utf8, pos);
-        if (ch.length == 0) {
-            ++width;
-            ++pos;
-            continue;
-        }
-        pos += ch.length;
-        if (InRanges(ch.code, kZeroWidth)) {
-            continue;
-        }
-        width += InRanges(ch.code, kWide) ? 2 : 1;
-    }
-    return width;
-}
 
 ConsoleUi::ConsoleUi(std::istream& in, std::ostream& out, bool out_is_terminal,
                      Transcript transcript)
@@ -590,29 +384,40 @@ void ConsoleUi::DrawDialog(const DialogView& view) {
         }
         out_ << line << '\n';
     }
-    const ControlView* enter = EnterTarget(view);
+    // Each control that takes input with the keys that reach it: its mnemonic letter, Enter
+    // (on the default button; another button Enter presses is named last), the dialog's own
+    // key for it, Esc on the control of its command, the letter of its verb.
+    const ControlView* enter = EnterControl(view);
     std::string keys = "キー:";
     for (const ControlView& control : view.controls) {
         if (!control.enabled || control.verb.empty()) {
             continue;
         }
-        const std::string text = MnemonicFree(control.text);
-        std::string letters;
-        if (const char mnemonic = MnemonicLetterFor(view, control)) {
-            letters = std::string(1, mnemonic) + "/";
+        std::string names;
+        const auto add = [&names](std::string_view name) {
+            names.append(names.empty() ? "" : "/").append(name);
+        };
+        if (const char mnemonic = MnemonicLetterOf(view, control)) {
+            add(std::string(1, mnemonic));
         }
-        if (control.kind == ControlKind::Edit) {
-            keys += " " + letters + VerbKey(control) + "=出力先の編集";
-        } else if (control.kind == ControlKind::DefaultButton) {
-            keys += std::string(" ") + (enter == &control ? "Enter/" : "") + "F8=" + text;
-        } else if (control.id == 2) {
-            keys += " " + letters + "Esc/" + VerbKey(control) + "=" + text;
-        } else {
-            keys += " " + letters + VerbKey(control) + "=" + text;
+        if (control.kind == ControlKind::DefaultButton && enter == &control) {
+            add("Enter");
+        }
+        if (control.key) {
+            add(KeyWord(*control.key, 0));
+        }
+        if (control.id == kEscapeCommand) {
+            add("Esc");
+        }
+        if (const char verb = VerbKey(control)) {
+            add(std::string(1, verb));
+        }
+        if (!names.empty()) {
+            keys += " " + names + "=" + Label(control);
         }
     }
     if (enter != nullptr && enter->kind != ControlKind::DefaultButton) {
-        keys += " Enter=" + MnemonicFree(enter->text);
+        keys += " Enter=" + Label(*enter);
     }
     if (view.focus_id > 0) {
         keys += " (*=フォーカス)";
@@ -644,9 +449,9 @@ DialogEvent ConsoleUi::ShowDialog(const DialogView& view) {
         }
         std::optional<std::string> typed;
         if (text_editor_) {
-            typed = text_editor_("出力先: ", chosen->text);
+            typed = text_editor_(ValueName(*chosen) + ": ", chosen->text);
         } else {
-            out_ << "新しい出力先 (Enter: そのまま): " << std::flush;
+            out_ << "新しい" << ValueName(*chosen) << " (Enter: そのまま): " << std::flush;
             std::string line;
             if (ReadLine(&line)) {
                 if (!line.empty() && line.back() == '\r') {

@@ -9,49 +9,29 @@
 // and closes a dialog of controls.
 //
 // A dialog of controls is drawn as text, row by row, the control with the focus marked '*',
-// with the keys it takes: the first letter of a control's verb ("e" edit the path, "b" browse,
-// "c" cancel), the mnemonic letters shown (alone or with Alt: D presses 参照(D), the F of a
-// group box goes to the control after it), Enter (the focused button, else the default one,
-// as the hint line says), Esc, F1 to F12 with Shift, Ctrl or Alt. On a terminal the keys are
-// read one at a time (a key reader); otherwise one command a line: the letter, an empty line
-// for Enter, or a key word ("F8", "esc").
+// with a line of the keys it takes: the first letter of a control's verb ("e" edit, "b"
+// browse, "c" cancel; the default button has Enter instead), the mnemonic letters shown (alone
+// or with Alt: D presses 参照(D), the F of a group box goes to the control after it), Enter and
+// Esc as the dialog manager gives them (dialog_manager.h), the dialog's own keys named beside
+// their controls (F8), F1 to F12 with Shift, Ctrl or Alt. The line names an edit by its value
+// (the control's name: "出力先の編集"). On a terminal the keys are read one at a time (a key
+// reader); otherwise one command a line: the letter, an empty line for Enter, or a key word
+// ("F8", "esc"). The terminal itself is ui_terminal.h's.
 // Errors: none; a failing output stream is not reported.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_keys.h"
 #include "platform/transcript.h"
 #include "platform/ui.h"
 
 namespace platform {
-
-// Columns that the UTF-8 text takes on a terminal: 2 for East Asian wide and full-width
-// characters, 0 for combining marks, 1 for everything else (half-width katakana included;
-// an invalid byte counts as one column).
-std::size_t DisplayWidth(std::string_view utf8);
-
-// Drops the mnemonic marks of a control text: "参照(&D)..." is shown "参照(D)...", "&&" is "&".
-std::string MnemonicFree(std::string_view text);
-
-// A key read from a terminal: a printable character (key_char not 0), or a dialog key.
-struct TerminalKey {
-    char key_char = 0;
-    DialogKey key = DialogKey::Enter;
-    unsigned modifiers = 0;
-};
-
-// The key of the bytes one key press sent: CR or LF is Enter, a lone ESC is Esc, the VT and
-// xterm sequences of F1 to F12 (ESC O P, ESC [ 1 1 ~, ESC [ 1 9 ~, ESC [ [ A, ...) with the
-// xterm modifier parameter (ESC [ 1 9 ; 2 ~ is Shift+F8: 2 Shift, 3 Alt, 5 Ctrl, sums of
-// them), an ESC before a sequence adding Alt; a printable ASCII character is itself.
-// nullopt for anything else.
-std::optional<TerminalKey> DecodeTerminalKey(std::string_view bytes);
 
 // Reads one key press; nullopt at the end of the input.
 using KeyReader = std::function<std::optional<TerminalKey>()>;
@@ -116,19 +96,5 @@ private:
     bool progress_line_open_ = false;  // a bar is drawn and its line not ended
     std::size_t progress_width_ = 0;   // columns of the bar last drawn
 };
-
-// A console backend on the process's standard input and output; when the input is a
-// terminal, dialog keys are read one at a time and the path is edited in place, in raw mode
-// (the terminal's mode restored after each key or edit). While it waits on the terminal,
-// Ctrl+C, SIGINT, SIGTERM and SIGHUP end the wait as the end of the input does (a signal the
-// process ignores stays ignored), and every later interaction answers at once in the same
-// way: the run ends as a cancellation, its end message posted.
-std::unique_ptr<Ui> MakeTerminalUi(Transcript transcript);
-
-// For the console backend: the interrupting signals caught while it waits for one interaction
-// on a terminal, from before it draws until it has its answer, so that none of them finds the
-// terminal undone; held as long as the handle lives. Null when not on a terminal (and on
-// Windows, whose console has no such signals).
-std::shared_ptr<void> WatchInterrupts(bool on_terminal);
 
 }  // namespace platform

@@ -22,8 +22,8 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
-#include "platform/host_window.h"
 #include "platform/named_marker.h"
+#include "platform/posix/host_window_endpoint.h"
 #include "support/private_runtime.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

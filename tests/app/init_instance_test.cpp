@@ -13,8 +13,8 @@
 #include "app/kavhjn_g_app.h"
 #include "app/startup_checks.h"
 #include "platform/files.h"
-#include "platform/host_window.h"
 #include "platform/named_marker.h"
+#include "platform/posix/host_window_endpoint.h"
 #include "support/fake_ui.h"
 #include "support/private_runtime.h"
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "hostlib/value_mgr.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/ui_console.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/scoped_env.h"
@@ -477,6 +479,67 @@ TEST_F(ConditionsDialog, ReadFailuresLeaveTheDialogPartlyFilled) {
         ASSERT_EQ(ui_->dialogs.size(), 1u);
         EXPECT_EQ(Control(ui_->dialogs[0], kIdcCompany).text, "");
         EXPECT_EQ(Control(ui_->dialogs[0], kIdcPath).text, "");
+    }
+}
+
+// The conditions dialog on the console, byte for byte: the rows, the focus mark and the key
+// line as the dialog's template and state give them (the mnemonic of the group box, Enter on
+// the default button until the focus is on another button, the locked path).
+TEST_F(ConditionsDialog, OnTheConsole) {
+    struct Case {
+        const char* id;
+        bool fixed;         // the launching program fixed the path <dir>/fixed.xml
+        std::string input;  // one command a line
+        int result;
+        std::string shown;  // the documents folder as <docs>, the test's folder as <dir>
+    };
+    const std::string head =
+        "== 法人税（減価償却） - 集計条件 ==\n"
+        " 事業所名 ： 株式会社みどり農園 \n"
+        " 会計期間 ： 2023/04/01～2024/03/31 \n"
+        " -- 出力先(F) -- \n";
+    const std::string path = "<docs>/" + std::string(kDefaultName);
+    const std::string drawn = head + " *[" + path + "] <参照(D)...> \n <実行(F8)> <ｷｬﾝｾﾙ(ESC)> \n";
+    const std::string keys =
+        "キー: F/e=出力先の編集 D/b=参照(D)... Enter/F8=実行(F8) Esc/c=ｷｬﾝｾﾙ(ESC)";
+    const Case cases[] = {
+        {"the first view, Esc", false, "esc\n", kDlgCancel, drawn + keys + " (*=フォーカス)\n> "},
+        {"the mnemonic edits, then browse and back: Enter is the browse button's", false,
+         "F\n\nb\nc\nesc\n", kDlgCancel,
+         drawn + keys + " (*=フォーカス)\n> 新しい出力先 (Enter: そのまま): " + drawn + keys +
+             " (*=フォーカス)\n> == 保存ファイルを指定 ==\n ファイルの場所(I): <docs>\n"
+             " ファイルの種類: 中間ファイル(*.xml)\n ファイル名: " +
+             path + "\nEnter: このファイル名で保存 / 別のパスを入力 / c: キャンセル\n> " + head +
+             " [" + path +
+             "] *<参照(D)...> \n <実行(F8)> <ｷｬﾝｾﾙ(ESC)> \n"
+             "キー: F/e=出力先の編集 D/b=参照(D)... F8=実行(F8) Esc/c=ｷｬﾝｾﾙ(ESC) "
+             "Enter=参照(D)... (*=フォーカス)\n> "},
+        {"a fixed path: locked, the focus on the default button", true, "F8\n", kDlgOk,
+         head + " [<dir>/fixed.xml] (変更できません)  \n *<実行(F8)> <ｷｬﾝｾﾙ(ESC)> \n"
+                "キー: Enter/F8=実行(F8) Esc/c=ｷｬﾝｾﾙ(ESC) (*=フォーカス)\n> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        testing_support::ScopedHostObjects host(db_, "K1");
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        auto previous = platform::InstallUi(std::make_unique<platform::ConsoleUi>(in, out, false));
+        int result = -1;
+        {
+            CSetHjn_G_Dlg dialog(&parent_);
+            dialog.SetOutputText(c.fixed ? dir_.File("fixed.xml") : "");
+            result = dialog.DoModal();
+        }
+        platform::InstallUi(std::move(previous));
+        EXPECT_EQ(result, c.result);
+        std::string shown = out.str();
+        for (std::size_t at; (at = shown.find(docs_)) != std::string::npos;) {
+            shown.replace(at, docs_.size(), "<docs>");
+        }
+        for (std::size_t at; (at = shown.find(dir_.path())) != std::string::npos;) {
+            shown.replace(at, dir_.path().size(), "<dir>");
+        }
+        EXPECT_EQ(shown, c.shown);
     }
 }
 

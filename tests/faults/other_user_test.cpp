@@ -13,7 +13,7 @@
 
 #include "faults/fault_run.h"
 #include "platform/files.h"
-#include "platform/host_window.h"
+#include "platform/posix/host_window_endpoint.h"
 
 namespace faults {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/dialog_manager.h"
 #include "platform/files.h"
 #include "platform/transcript.h"
 #include "platform/ui_console.h"
@@ -150,6 +151,147 @@ TEST(DialogBase, TypedTextStopsAtTheLimitAndIsExchanged) {
     EXPECT_EQ(dialog.GetDlgItem(kEdit)->GetWindowText(), "長い長い長いテキスト");
     EXPECT_EQ(dialog.GetDlgItem(99), nullptr);
     EXPECT_EQ(dialog.GetDlgItem(platform::IDC_STATIC), nullptr);
+}
+
+// Records the commands it is given and never ends, so that what Enter gives can be seen.
+class CommandDialog : public CDialog {
+public:
+    explicit CommandDialog(platform::DialogTemplate t) : CDialog(std::move(t), nullptr) {}
+    std::vector<int> commands;
+
+protected:
+    platform::BOOL OnCommand(int id) override {
+        commands.push_back(id);
+        return platform::TRUE;
+    }
+};
+
+// The console's key line for a view (what it draws before it reads a key).
+std::string KeyLine(const platform::DialogView& view) {
+    std::istringstream in;
+    std::ostringstream out;
+    platform::ConsoleUi(in, out, false).ShowDialog(view);
+    const std::string shown = out.str();
+    const std::size_t start = shown.find("キー:");
+    return start == std::string::npos ? shown
+                                      : shown.substr(start, shown.find('\n', start) - start);
+}
+
+// Enter's one rule: the dialog runs the command the dialog manager names, and the console's
+// key line names the same control (or none), whatever the focus and the enabled states.
+TEST(DialogManager, EnterGivesOneCommandAndTheConsoleNamesIt) {
+    using platform::IDCANCEL;
+    using platform::IDOK;
+    constexpr unsigned kTab = platform::WS_TABSTOP;
+    const platform::ControlTemplate edit{kEdit,  ControlKind::Edit, "", 4, 4, 60, 12, kTab,
+                                         "edit", "名前欄"};
+    const platform::ControlTemplate other{
+        kOther, ControlKind::Button, "他(&O)", 4, 20, 30, 12, kTab, "other"};
+    const platform::ControlTemplate run{
+        kRun, ControlKind::DefaultButton, "実行", 40, 20, 30, 12, kTab, "execute"};
+    const platform::ControlTemplate ok{IDOK, ControlKind::Button, "OK", 40, 20, 30, 12, kTab, "ok"};
+    const platform::ControlTemplate cancel{
+        IDCANCEL, ControlKind::Button, "取消", 70, 20, 30, 12, kTab, "cancel"};
+    struct Case {
+        const char* id;
+        std::vector<platform::ControlTemplate> controls;
+        int focus;
+        std::vector<int> disabled;
+        int command;  // 0: none
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"the edit has the focus: the default button",
+         {edit, other, run, cancel},
+         kEdit,
+         {},
+         kRun,
+         "キー: e=名前欄の編集 O/o=他(O) Enter=実行 Esc/c=取消 (*=フォーカス)"},
+        {"a focused button: that button",
+         {edit, other, run, cancel},
+         kOther,
+         {},
+         kOther,
+         "キー: e=名前欄の編集 O/o=他(O) Esc/c=取消 Enter=他(O) (*=フォーカス)"},
+        {"a focused button a handler disabled: the default button",
+         {edit, other, run, cancel},
+         kOther,
+         {kOther},
+         kRun,
+         "キー: e=名前欄の編集 Enter=実行 Esc/c=取消 (*=フォーカス)"},
+        {"the default button disabled: nothing",
+         {edit, other, run, cancel},
+         kEdit,
+         {kRun},
+         0,
+         "キー: e=名前欄の編集 O/o=他(O) Esc/c=取消 (*=フォーカス)"},
+        {"no default button: the OK command, its button named",
+         {edit, ok, cancel},
+         kEdit,
+         {},
+         IDOK,
+         "キー: e=名前欄の編集 o=OK Esc/c=取消 Enter=OK (*=フォーカス)"},
+        {"no default button and no OK button: the OK command all the same",
+         {edit, cancel},
+         kEdit,
+         {},
+         IDOK,
+         "キー: e=名前欄の編集 Esc/c=取消 (*=フォーカス)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        testing_support::ScopedFakeUi ui;
+        platform::DialogTemplate t = SmallTemplate();
+        t.controls = c.controls;
+        CommandDialog dialog(t);
+        dialog.Create();
+        dialog.GetDlgItem(c.focus)->SetFocus();
+        for (const int id : c.disabled) {
+            dialog.GetDlgItem(id)->EnableWindow(platform::FALSE);
+        }
+        EXPECT_EQ(platform::EnterCommand(dialog.View()), c.command);
+        dialog.Dispatch(Key(DialogKey::Enter));
+        EXPECT_EQ(dialog.commands,
+                  c.command == 0 ? std::vector<int>{} : std::vector<int>{c.command});
+        EXPECT_EQ(KeyLine(dialog.View()), c.keys);
+        dialog.commands.clear();
+        dialog.Dispatch(Key(DialogKey::Escape));  // Esc: the cancel command, always
+        EXPECT_EQ(dialog.commands, std::vector<int>{IDCANCEL});
+    }
+}
+
+// The control a mnemonic letter reaches, and the letter shown for it.
+TEST(DialogManager, MnemonicsReachTheMarkedControlOrTheOneAfterALabel) {
+    platform::DialogView view;
+    view.controls = {
+        {platform::IDC_STATIC, ControlKind::GroupBox, "出力先(&F)", true, "", 4, 4},
+        {kEdit, ControlKind::Edit, "/a.xml", true, "edit", 8, 10},
+        {kOther, ControlKind::Button, "参照(&D)...", true, "browse", 60, 10},
+        {kRun, ControlKind::Button, "他(&O)", false, "other", 4, 30},
+        {platform::IDC_STATIC, ControlKind::Static, "名前(&N)", true, "", 4, 40},
+        {platform::IDC_STATIC, ControlKind::Static, "説明", true, "", 4, 40},
+        {40, ControlKind::Static, "値", true, "", 30, 40},
+        {41, ControlKind::Button, "情報", true, "", 50, 40},
+        {platform::IDCANCEL, ControlKind::Button, "取消 && 戻る", true, "cancel", 70, 50}};
+    struct Case {
+        char letter;
+        int reached;  // 0: none
+    };
+    const Case cases[] = {
+        {'F', kEdit},             // a group box's letter goes to the control after it
+        {'f', kEdit},             // either case
+        {'D', kOther},            // a button's own letter
+        {'O', 0},                 // a disabled button
+        {'N', 0},                 // the next control after the labels takes no input
+        {'X', 0},      {'&', 0},  // "&&" is a plain '&'
+    };
+    for (const Case& c : cases) {
+        const platform::ControlView* reached = platform::MnemonicControl(view, c.letter);
+        EXPECT_EQ(reached ? reached->id : 0, c.reached) << c.letter;
+    }
+    EXPECT_EQ(platform::MnemonicLetterOf(view, view.controls[1]), 'F');
+    EXPECT_EQ(platform::MnemonicLetterOf(view, view.controls[8]), 0);
+    EXPECT_EQ(platform::MnemonicFree("取消 && 戻る(&B)"), "取消 & 戻る(B)");
 }
 
 int LabelHook(platform::SaveDialogWindow* window, unsigned message, std::intptr_t, std::intptr_t) {
@@ -315,6 +457,8 @@ platform::DialogView SmallView(bool edit_enabled = true) {
         {kEdit, ControlKind::Edit, "/a.xml", edit_enabled, "edit", 30, 4},
         {kRun, ControlKind::DefaultButton, "実行(F8)", true, "execute", 40, 20},
         {platform::IDCANCEL, ControlKind::Button, "取消(ESC)", true, "cancel", 70, 20}};
+    view.controls[1].name = "出力先";
+    view.controls[2].key = DialogKey::F8;
     return view;
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_window.h"
+#include "platform/posix/host_window_endpoint.h"
 #include "support/private_runtime.h"
 
 namespace {

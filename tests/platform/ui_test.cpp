@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display_width.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/transcript.h"

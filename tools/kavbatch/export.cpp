@@ -57,9 +57,11 @@ void Fail(DataSetResult* result, const char* message) {
 
 void WriteReport(DataSetResult* result) {
     const std::lock_guard<std::mutex> lock(g_report_mutex);
-    const platform::FileResult written =
-        kavreport::WriteReportFile(result->file, app::ReportPathFor(result->file));
+    const std::string html = app::ReportPathFor(result->file);
+    const platform::FileResult written = kavreport::WriteReportFile(result->file, html);
     if (!written) {
+        // As in the component: never the report of an earlier export beside the new file.
+        app::ClearFailedReport(html);
         result->messages.push_back(std::string(kMsgReportFailed) + "\n" + written.description);
     }
 }

@@ -34,7 +34,7 @@
 #include "kav_version.h"
 #include "kavhost/host_options.h"
 #include "platform/files.h"
-#include "platform/host_window.h"
+#include "platform/posix/host_window_endpoint.h"
 
 extern char** environ;
 

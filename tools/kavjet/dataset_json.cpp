@@ -17,18 +17,9 @@
 #include <utility>
 #include <variant>
 
-// RapidJSON 1.1.0's stack adds the size of its first element to its null pointer before it has
-// allocated anything (undefined, if harmless in practice; later releases fixed it): its
-// functions are compiled without that one check of the sanitizers that flag it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
-#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
 #include <nlohmann/json.hpp>
 
 #include "aggregate/ledger_rules.h"

@@ -8,23 +8,13 @@
 #include <streambuf>
 
 #include "platform/text.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
 #include <shellapi.h>
 
 namespace platform {
 namespace {
-
-std::string Utf8Of(const wchar_t* wide) {
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) {
-        return {};
-    }
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();  // the terminator
-    return utf8;
-}
 
 // The length of the longest prefix of text that ends with a whole UTF-8 character: the bytes
 // of a character split between two writes wait for the rest.
@@ -99,18 +89,9 @@ private:
         if (text.size() > INT_MAX / 2) {
             return false;
         }
-        // UTF-8 to UTF-16 (a byte that is no UTF-8 becomes U+FFFD), then to the code page (a
-        // character it lacks becomes its default character).
-        const int size = static_cast<int>(text.size());
-        const int wide_length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_length);
-        const UINT code_page = ::GetConsoleOutputCP();
-        const int length = ::WideCharToMultiByte(code_page, 0, wide.data(), wide_length, nullptr, 0,
-                                                 nullptr, nullptr);
-        std::string bytes(static_cast<std::size_t>(length), '\0');
-        ::WideCharToMultiByte(code_page, 0, wide.data(), wide_length, bytes.data(), length, nullptr,
-                              nullptr);
+        // A byte that is no UTF-8 becomes U+FFFD, a character the code page lacks its default
+        // character.
+        const std::string bytes = win32::ToCodePage(::GetConsoleOutputCP(), text);
         DWORD written = 0;
         return bytes.empty() ||
                (::WriteConsoleA(console_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
@@ -169,7 +150,7 @@ std::vector<std::string> CommandArguments(int argc, char** argv) {
     }
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) {
-        arguments.push_back(Utf8ToNative(Utf8Of(wide[i])));
+        arguments.push_back(Utf8ToNative(win32::Utf8(wide[i])));
     }
     ::LocalFree(wide);
     return arguments;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -42,6 +43,7 @@ public:
     Handle& operator=(const Handle&) = delete;
     bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 
 private:
     HANDLE handle_;
@@ -58,85 +60,6 @@ HANDLE OpenForReading(const std::string& path, DWORD flags) {
     return ::CreateFileA(path.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-}
-
-// Reads the open file to its end, at most max_bytes (a larger content gives nothing and
-// *too_large when refuse_larger, else its first max_bytes).
-std::optional<std::string> ReadHandle(HANDLE file, std::size_t max_bytes, bool refuse_larger,
-                                      bool* too_large) {
-    const std::size_t limit =
-        refuse_larger && max_bytes < static_cast<std::size_t>(-1) ? max_bytes + 1 : max_bytes;
-    std::string content;
-    std::vector<char> chunk(65536);
-    while (content.size() < limit) {
-        const std::size_t want = std::min(chunk.size(), limit - content.size());
-        DWORD got = 0;
-        if (!::ReadFile(file, chunk.data(), static_cast<DWORD>(want), &got, nullptr)) {
-            if (::GetLastError() == ERROR_BROKEN_PIPE) {
-                break;  // a pipe's writer has gone: its end
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        content.append(chunk.data(), got);
-    }
-    if (refuse_larger && content.size() > max_bytes) {
-        *too_large = true;
-        return std::nullopt;
-    }
-    return content;
-}
-
-std::optional<std::string> Fail(ReadError* error, ReadError why) {
-    if (error != nullptr) {
-        *error = why;
-    }
-    return std::nullopt;
-}
-
-// Reads path whole; own_only: a disk file reached through no reparse point of its own name.
-std::optional<std::string> ReadBounded(const std::string& path, std::size_t max_bytes,
-                                       bool own_only, ReadError* error) {
-    if (error != nullptr) {
-        *error = ReadError::kNone;
-    }
-    const DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD why = ::GetLastError();
-        return Fail(error,
-                    path.empty() || why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
-                        ? ReadError::kMissing
-                        : ReadError::kUnreadable);
-    }
-    constexpr DWORD kNotPlain =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (own_only && (attributes & kNotPlain) != 0) {
-        return Fail(error, ReadError::kNotOwnFile);
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Fail(error, ReadError::kUnreadable);
-    }
-    // The link itself is opened, not what it names: the file opened must be the one checked.
-    const Handle file(OpenForReading(path, own_only ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
-    if (!file.ok()) {
-        return Fail(error, ReadError::kUnreadable);
-    }
-    if (own_only) {
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
-            !::GetFileInformationByHandle(file.get(), &info) ||
-            (info.dwFileAttributes & kNotPlain) != 0) {
-            return Fail(error, ReadError::kNotOwnFile);
-        }
-    }
-    bool too_large = false;
-    std::optional<std::string> content = ReadHandle(file.get(), max_bytes, true, &too_large);
-    if (!content) {
-        return Fail(error, too_large ? ReadError::kTooLarge : ReadError::kUnreadable);
-    }
-    return content;
 }
 
 std::optional<std::string> ShellFolder(int csidl) {
@@ -282,33 +205,72 @@ std::string ExecutableFolder() {
     return exe.substr(0, separator > 0 && exe[separator - 1] == ':' ? separator + 1 : separator);
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
-    if (!FileExists(path)) {
+namespace files_os {
+
+ReadError OpenToReadWhole(const std::string& path, bool own_only, std::intptr_t* file) {
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = ::GetLastError();
+        return path.empty() || why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
+                   ? ReadError::kMissing
+                   : ReadError::kUnreadable;
+    }
+    constexpr DWORD kNotPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (own_only && (attributes & kNotPlain) != 0) {
+        return ReadError::kNotOwnFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return ReadError::kUnreadable;
+    }
+    // The link itself is opened, not what it names: the file opened must be the one checked.
+    Handle opened(OpenForReading(path, own_only ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
+    if (!opened.ok()) {
+        return ReadError::kUnreadable;
+    }
+    if (own_only) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileType(opened.get()) != FILE_TYPE_DISK ||
+            !::GetFileInformationByHandle(opened.get(), &info) ||
+            (info.dwFileAttributes & kNotPlain) != 0) {
+            return ReadError::kNotOwnFile;
+        }
+    }
+    *file = reinterpret_cast<std::intptr_t>(opened.release());
+    return ReadError::kNone;
+}
+
+std::intptr_t OpenToRead(const std::string& path) {
+    const HANDLE file = OpenForReading(path, 0);
+    return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<std::intptr_t>(file);
+}
+
+std::optional<std::uint64_t> PlainFileSize(std::intptr_t file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
+    LARGE_INTEGER size{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)) {
         return std::nullopt;
     }
-    const Handle file(OpenForReading(path, 0));
-    if (!file.ok()) {
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<std::size_t> ReadSome(std::intptr_t file, char* buffer, std::size_t size) {
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), buffer, want, &got, nullptr)) {
+        if (::GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;  // a pipe's writer has gone: its end
+        }
         return std::nullopt;
     }
-    return ReadHandle(file.get(), max_bytes, false, nullptr);
+    return static_cast<std::size_t>(got);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t max_bytes,
-                                         ReadError* error) {
-    return ReadBounded(path, max_bytes, false, error);
+void CloseFile(std::intptr_t file) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
-std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                                       ReadError* error) {
-    return ReadBounded(path, max_bytes, true, error);
-}
-
-void InputFile::Close() {
-    if (handle_ != -1) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-        handle_ = -1;
-    }
-}
+}  // namespace files_os
 
 ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
     Begin(max_bytes);
@@ -338,20 +300,6 @@ ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
     return error_ = ReadError::kNone;
-}
-
-std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
-    if (handle_ == -1) {
-        return std::nullopt;
-    }
-    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) {
-        error_ = ReadError::kUnreadable;
-        Close();
-        return std::nullopt;
-    }
-    return Counted(static_cast<std::size_t>(got));
 }
 
 bool SetEnv(const char* name, const std::string& value) {

@@ -1,20 +1,11 @@
 // The launching program's window on Windows: a real window, its HWND given in decimal.
 #include "platform/host_window.h"
 
-#include <cstdint>
-
 #include "platform/win32/windows_api.h"
 
 namespace platform {
-namespace {
 
-// Window handles are 32-bit values on 64-bit Windows too (so that 32- and 64-bit programs
-// can share them), sign-extended to a pointer.
-HWND ToHwnd(Hwnd hwnd) {
-    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(hwnd));
-}
-
-}  // namespace
+using win32::ToHwnd;
 
 int EnableWindow(Hwnd hwnd, int enable) {
     const HWND window = ToHwnd(hwnd);

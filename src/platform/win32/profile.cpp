@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/profile_os.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
@@ -28,8 +29,7 @@ bool TooLarge(const std::string& file) {
     if (size <= kProfileMaxBytes) {
         return false;
     }
-    WriteDiagnostic("profile " + DescribeReadError(file, ReadError::kTooLarge, kProfileMaxBytes) +
-                    "; its defaults are used");
+    profile_os::ReportTooLarge(file);
     return true;
 }
 
@@ -67,10 +67,7 @@ std::size_t GetPrivateProfileString(const char* section, const char* key, const 
         const std::string value =
             ProfileLookup({}, section != nullptr ? section : "", key != nullptr ? key : "",
                           default_value != nullptr ? default_value : "");
-        const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
-        value.copy(out, n);
-        out[n] = '\0';
-        return n;
+        return profile_os::CopyValue(value, out, size);
     }
     const DWORD capacity = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
     return ::GetPrivateProfileStringA(section != nullptr ? section : "", key != nullptr ? key : "",

@@ -1,12 +1,14 @@
 // Shift_JIS (code page 932) <-> UTF-8 on Windows: through UTF-16 with MultiByteToWideChar and
 // WideCharToMultiByte, refusing invalid input (MB_ERR_INVALID_CHARS) and characters code page
 // 932 lacks (WC_NO_BEST_FIT_CHARS, and the default character's use checked) instead of
-// replacing them.
+// replacing them; and the same calls, replacing instead, for the text the Windows API is
+// handed to show (wide_text.h).
 #include "platform/text.h"
 #include "platform/text_os.h"
 
 #include <climits>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
@@ -14,14 +16,7 @@ namespace {
 
 constexpr UINT kCp932 = 932;
 
-bool IsAscii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
+using text_os::IsAscii;
 
 // Bytes that code page 932 maps only to private-use stand-ins (0x80, 0xA0, 0xFD to 0xFF):
 // they are no Shift_JIS characters, and the conversion refuses them on every system.
@@ -29,34 +24,42 @@ bool IsStrayByte(unsigned char c) {
     return c == 0x80 || c == 0xA0 || c >= 0xFD;
 }
 
-std::optional<std::wstring> ToWide(UINT code_page, std::string_view in) {
+// How a conversion meets what the other side cannot hold: Refuse gives nullopt (the records'
+// and the file's text, which must come back unchanged); Replace does what the system's
+// functions do with no flags (a byte that is no character becomes U+FFFD, a character the code
+// page lacks its best fit or default character), for text that is only shown.
+enum class Invalid { Refuse, Replace };
+
+std::optional<std::wstring> ToWide(UINT code_page, std::string_view in,
+                                   Invalid invalid = Invalid::Refuse) {
     if (in.size() > INT_MAX) {
         return std::nullopt;
     }
     const int size = static_cast<int>(in.size());
-    const int n =
-        ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
+    const DWORD flags = invalid == Invalid::Refuse ? MB_ERR_INVALID_CHARS : 0;
+    const int n = ::MultiByteToWideChar(code_page, flags, in.data(), size, nullptr, 0);
     if (n <= 0) {
         return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    if (::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), size, wide.data(), n) !=
-        n) {
+    if (::MultiByteToWideChar(code_page, flags, in.data(), size, wide.data(), n) != n) {
         return std::nullopt;
     }
     return wide;
 }
 
-std::optional<std::string> FromWide(UINT code_page, std::wstring_view in) {
+std::optional<std::string> FromWide(UINT code_page, std::wstring_view in,
+                                    Invalid invalid = Invalid::Refuse) {
     if (in.size() > INT_MAX) {
         return std::nullopt;
     }
     const int size = static_cast<int>(in.size());
     // UTF-8 takes neither the best-fit flag nor the default-character check.
     const bool utf8 = code_page == CP_UTF8;
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    const bool refuse = invalid == Invalid::Refuse;
+    const DWORD flags = !refuse ? 0 : utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL used_default = 0;
-    BOOL* const used = utf8 ? nullptr : &used_default;
+    BOOL* const used = utf8 || !refuse ? nullptr : &used_default;
     const int n =
         ::WideCharToMultiByte(code_page, flags, in.data(), size, nullptr, 0, nullptr, used);
     if (n <= 0 || used_default) {
@@ -90,17 +93,14 @@ bool HasStrayByte(std::string_view cp932) {
 
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
-    if (IsAscii(cp932)) {
-        return std::string(cp932);
-    }
+std::optional<std::string> text_os::ConvertToUtf8(std::string_view cp932) {
     if (HasStrayByte(cp932)) {
         return std::nullopt;
     }
     return Convert(kCp932, CP_UTF8, cp932);
 }
 
-std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
+std::optional<std::string> text_os::ConvertToCp932(std::string_view utf8) {
     auto cp932 = Convert(CP_UTF8, kCp932, utf8);
     if (cp932 && (HasStrayByte(*cp932) || Cp932ToUtf8(*cp932) != utf8)) {
         return std::nullopt;  // some character would not come back unchanged
@@ -109,7 +109,7 @@ std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
 }
 
 std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
-    // One UTF-16 unit each way, as SystemUtf8ToCp932 converts a text, without its strings: a
+    // One UTF-16 unit each way, as ConvertToCp932 converts a text, without its strings: a
     // table of the code page is built from a call or two per character.
     const auto wide = static_cast<wchar_t>(cp);
     char bytes[2];
@@ -127,6 +127,26 @@ std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
     return n == 1 ? static_cast<unsigned char>(bytes[0])
                   : static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
                                                static_cast<unsigned char>(bytes[1]));
+}
+
+std::wstring win32::Wide(std::string_view utf8) {
+    return ToWide(CP_UTF8, utf8, Invalid::Replace).value_or(std::wstring());
+}
+
+std::string win32::Utf8(std::wstring_view wide) {
+    return FromWide(CP_UTF8, wide, Invalid::Replace).value_or(std::string());
+}
+
+std::string win32::ToCodePage(unsigned code_page, std::string_view utf8) {
+    return FromWide(code_page, Wide(utf8), Invalid::Replace).value_or(std::string());
+}
+
+std::string win32::Ansi(std::string_view utf8) {
+    return ToCodePage(CP_ACP, utf8);
+}
+
+std::string win32::FromAnsi(std::string_view ansi) {
+    return Utf8(ToWide(CP_ACP, ansi, Invalid::Replace).value_or(std::wstring()));
 }
 
 // The characters of JIS X 0208 that code page 932 has only as look-alikes (one-way entries of

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/ui_console.h"
+#include "platform/ui_terminal.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {

@@ -50,3 +50,27 @@
 #undef LoadString
 #undef GetPrivateProfileString
 #undef DrawText
+
+#include <cstdint>
+
+#include "platform/window.h"
+
+namespace platform::win32 {
+
+// Our window handle as the system's, and back. Window handles are 32-bit values on 64-bit
+// Windows too (so that 32- and 64-bit programs can share them), sign-extended to a pointer.
+inline HWND ToHwnd(Hwnd handle) {
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle));
+}
+
+inline Hwnd FromHwnd(HWND window) {
+    return static_cast<Hwnd>(reinterpret_cast<std::intptr_t>(window));
+}
+
+// The window an owner handle names; null when it names none (no owner, or a stale handle).
+inline HWND OwnerWindow(Hwnd owner) {
+    HWND window = ToHwnd(owner);
+    return owner != kNoWindow && ::IsWindow(window) ? window : nullptr;
+}
+
+}  // namespace platform::win32

@@ -397,6 +397,24 @@ TEST_F(KavbatchTest, FailedWriteIsReportedAndTheOthersAreWritten) {
     EXPECT_TRUE(platform::FileExists(batch.Of("K1").file));
 }
 
+// A report that cannot be made (the earlier one is read-only, so it cannot be replaced) leaves
+// the export written and no report of an earlier export beside it, as in the component.
+TEST_F(KavbatchTest, AReportThatCannotBeMadeLeavesNoOldReportBesideTheFile) {
+    fs::create_directories(out_);
+    const std::string html = FileOf("法人税(減価償却用)_株式会社あおぞら農場_2023.xml.html");
+    WriteFile(html, "<html>the report of an earlier export</html>");
+    fs::permissions(html, fs::perms::owner_read | fs::perms::group_read);
+
+    const Batch batch = Run({db_, out_, "A1", "--report"});
+    EXPECT_EQ(batch.status, kavbatch::kExitWritten);
+    EXPECT_EQ(batch.Of("A1").outcome, Outcome::kWritten);
+    ASSERT_EQ(batch.Of("A1").messages.size(), 1u);
+    EXPECT_THAT(batch.Of("A1").messages[0], StartsWith(kavbatch::kMsgReportFailed));
+    EXPECT_TRUE(platform::FileExists(batch.Of("A1").file));
+    EXPECT_FALSE(platform::AnythingAt(html));
+    EXPECT_EQ(EntriesIn(out_), 1u);
+}
+
 TEST_F(KavbatchTest, NamesTwoDataSetsWouldShareAreNotWrittenTwice) {
     // The same company and year give the same name; so do names that differ only in case,
     // on a folder that does not tell case apart.

@@ -100,26 +100,15 @@ std::optional<std::string> Convert(Direction direction, std::string_view in,
 }  // namespace
 
 namespace {
-// ASCII is the same in both encodings (CP932 keeps 0x5C and 0x7E as ASCII), so such text
-// needs no conversion.
-bool IsAscii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
+
+using text_os::IsAscii;
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
-    if (IsAscii(cp932)) {
-        return std::string(cp932);
-    }
+std::optional<std::string> text_os::ConvertToUtf8(std::string_view cp932) {
     return Convert(Direction::ToUtf8, cp932, {}, false);
 }
 
-std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
+std::optional<std::string> text_os::ConvertToCp932(std::string_view utf8) {
     auto cp932 = Convert(Direction::ToCp932, utf8, {}, false);
     if (cp932 && Convert(Direction::ToUtf8, *cp932, {}, false) != utf8) {
         return std::nullopt;  // some character would not come back unchanged
@@ -128,11 +117,12 @@ std::optional<std::string> text_os::SystemUtf8ToCp932(std::string_view utf8) {
 }
 
 std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
+    if (cp < 0x80) {
+        return static_cast<std::uint16_t>(cp);  // ASCII is itself in CP932
+    }
     char utf8[3];
     std::size_t n = 0;
-    if (cp < 0x80) {
-        utf8[n++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
+    if (cp < 0x800) {
         utf8[n++] = static_cast<char>(0xC0 | cp >> 6);
         utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
@@ -140,7 +130,7 @@ std::uint16_t text_os::Cp932CodeOf(char32_t cp) {
         utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
         utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
-    const auto out = SystemUtf8ToCp932(std::string_view(utf8, n));
+    const auto out = ConvertToCp932(std::string_view(utf8, n));
     if (out && out->size() == 1) {
         return static_cast<unsigned char>((*out)[0]);
     }

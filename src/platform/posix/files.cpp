@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/files_os.h"
+#include "platform/posix/users.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -111,128 +112,80 @@ std::string ExecutableFolder() {
 
 namespace {
 
-// Reads the open descriptor to its end, at most max_bytes (a larger content gives nothing and
-// *too_large when refuse_larger, else its first max_bytes); closes it.
-std::optional<std::string> ReadOpened(int fd, std::size_t max_bytes, bool refuse_larger,
-                                      bool* too_large) {
-    // The descriptor was opened without waiting; the reads wait as usual.
+// The descriptor, opened without waiting (a pipe nobody writes to would block the open for
+// good), made to wait as usual in its reads.
+void ReadsWait(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    const std::size_t limit =
-        refuse_larger && max_bytes != static_cast<std::size_t>(-1) ? max_bytes + 1 : max_bytes;
-    std::string content;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (refuse_larger && static_cast<std::size_t>(st.st_size) > max_bytes) {
-            ::close(fd);
-            *too_large = true;  // known without reading it
-            return std::nullopt;
-        }
-        content.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
-    }
-    char chunk[65536];
-    while (content.size() < limit) {
-        const std::size_t want = std::min(sizeof chunk, limit - content.size());
-        const ssize_t got = ::read(fd, chunk, want);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        content.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (refuse_larger && content.size() > max_bytes) {
-        *too_large = true;
-        return std::nullopt;
-    }
-    return content;
 }
 
-std::optional<std::string> Fail(ReadError* error, ReadError why) {
-    if (error != nullptr) {
-        *error = why;
-    }
-    return std::nullopt;
-}
+}  // namespace
 
-// Reads path whole; own_only: a plain file of the user's, not through a link of its name.
-std::optional<std::string> ReadBounded(const std::string& path, std::size_t max_bytes,
-                                       bool own_only, ReadError* error) {
-    if (error != nullptr) {
-        *error = ReadError::kNone;
-    }
+namespace files_os {
+
+ReadError OpenToReadWhole(const std::string& path, bool own_only, std::intptr_t* file) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
-        return Fail(error,
-                    errno == ENOENT || path.empty() ? ReadError::kMissing : ReadError::kUnreadable);
+        return errno == ENOENT || path.empty() ? ReadError::kMissing : ReadError::kUnreadable;
     }
     if (own_only && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
-        return Fail(error, ReadError::kNotOwnFile);
+        return ReadError::kNotOwnFile;
     }
     if (!FileExists(path)) {
-        return Fail(error, DirectoryExists(path) ? ReadError::kUnreadable : ReadError::kMissing);
+        return DirectoryExists(path) ? ReadError::kUnreadable : ReadError::kMissing;
     }
-    // Opened without waiting, so that a pipe nobody writes to reads as empty instead of
-    // blocking the open for good.
     const int fd =
         ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (own_only ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        return Fail(error,
-                    own_only && errno == ELOOP ? ReadError::kNotOwnFile : ReadError::kUnreadable);
+        return own_only && errno == ELOOP ? ReadError::kNotOwnFile : ReadError::kUnreadable;
     }
     if (own_only) {
         // The file opened must be the one checked, not one put in its place since.
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             ::close(fd);
-            return Fail(error, ReadError::kNotOwnFile);
+            return ReadError::kNotOwnFile;
         }
     }
-    bool too_large = false;
-    std::optional<std::string> content = ReadOpened(fd, max_bytes, true, &too_large);
-    if (!content) {
-        return Fail(error, too_large ? ReadError::kTooLarge : ReadError::kUnreadable);
-    }
-    return content;
+    ReadsWait(fd);
+    *file = fd;
+    return ReadError::kNone;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadFile(const std::string& path, std::size_t max_bytes) {
-    if (!FileExists(path)) {
-        return std::nullopt;
-    }
+std::intptr_t OpenToRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd >= 0) {
+        ReadsWait(fd);
+    }
+    return fd < 0 ? kNoFile : fd;
+}
+
+std::optional<std::uint64_t> PlainFileSize(std::intptr_t file) {
+    struct stat st {};
+    if (::fstat(static_cast<int>(file), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    return ReadOpened(fd, max_bytes, false, nullptr);
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t max_bytes,
-                                         ReadError* error) {
-    return ReadBounded(path, max_bytes, false, error);
-}
-
-std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                                       ReadError* error) {
-    return ReadBounded(path, max_bytes, true, error);
-}
-
-void InputFile::Close() {
-    if (handle_ >= 0) {
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
+std::optional<std::size_t> ReadSome(std::intptr_t file, char* buffer, std::size_t size) {
+    ssize_t got;
+    do {
+        got = ::read(static_cast<int>(file), buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return std::nullopt;
     }
+    return static_cast<std::size_t>(got);
 }
+
+void CloseFile(std::intptr_t file) {
+    ::close(static_cast<int>(file));
+}
+
+}  // namespace files_os
 
 ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
     Begin(max_bytes);
@@ -256,28 +209,9 @@ ReadError InputFile::Open(const std::string& path, std::uint64_t max_bytes) {
         ::close(fd);
         return error_ = ReadError::kTooLarge;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    ReadsWait(fd);
     handle_ = fd;
     return error_ = ReadError::kNone;
-}
-
-std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
-    if (handle_ < 0) {
-        return std::nullopt;
-    }
-    ssize_t got;
-    do {
-        got = ::read(static_cast<int>(handle_), buffer, size);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error_ = ReadError::kUnreadable;
-        Close();
-        return std::nullopt;
-    }
-    return Counted(static_cast<std::size_t>(got));
 }
 
 namespace {
@@ -402,17 +336,6 @@ std::optional<std::string> PrivateFolder(std::string_view name) {
 
 namespace files_os {
 
-std::string UserName(unsigned uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0') {
-        return found->pw_name;
-    }
-    return "uid " + std::to_string(uid);
-}
-
 std::optional<std::string> MakeOwnFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         return path + ": cannot be made: " + std::strerror(errno);
@@ -473,7 +396,7 @@ std::optional<FolderProblem> NotPrivate(const std::string& path) {
         return FolderProblem{path, FolderFault::kNotFolder, {}, 0, {}};
     }
     if (st.st_uid != ::geteuid()) {
-        return FolderProblem{path, FolderFault::kOtherOwner, files_os::UserName(st.st_uid), 0, {}};
+        return FolderProblem{path, FolderFault::kOtherOwner, posix::UserName(st.st_uid), 0, {}};
     }
     if ((st.st_mode & 077) != 0) {
         return FolderProblem{path, FolderFault::kOpenToOthers, {}, st.st_mode & 07777u, {}};

@@ -1,8 +1,11 @@
+// The transcript's lines, the words of its values, and the writing of a line, the same on
+// every system; the file's system calls are in transcript_os.
 #include "platform/transcript.h"
 
-#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include "platform/transcript_os.h"
 
 namespace platform {
 
@@ -358,6 +361,32 @@ Transcript& Transcript::operator=(Transcript&& other) noexcept {
 
 Transcript::~Transcript() {
     Close();
+}
+
+void Transcript::Close() {
+    if (fd_ >= 0) {
+        transcript_os::CloseFile(fd_);
+        fd_ = -1;
+    }
+}
+
+bool Transcript::Append(const JsonLine& line) {
+    if (fd_ < 0) {
+        return true;
+    }
+    const std::string text = line.Text() + '\n';
+    // The file is opened for appending: one write puts the whole line at its end. The loop
+    // only covers the rare short write (a full disk reports itself as an error on the next
+    // round).
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const long n = transcript_os::WriteSome(fd_, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace platform

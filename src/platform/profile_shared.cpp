@@ -2,6 +2,7 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
+#include "platform/profile_os.h"
 
 namespace platform {
 namespace {
@@ -82,10 +83,25 @@ std::optional<std::string> ReadProfileText(const std::string& path) {
     ReadError error = ReadError::kNone;
     std::optional<std::string> content = ReadWholeFile(path, kProfileMaxBytes, &error);
     if (!content && error == ReadError::kTooLarge) {
-        WriteDiagnostic("profile " + DescribeReadError(path, error, kProfileMaxBytes) +
-                        "; its defaults are used");
+        profile_os::ReportTooLarge(path);
     }
     return content;
 }
+
+namespace profile_os {
+
+void ReportTooLarge(const std::string& path) {
+    WriteDiagnostic("profile " + DescribeReadError(path, ReadError::kTooLarge, kProfileMaxBytes) +
+                    "; its defaults are used");
+}
+
+std::size_t CopyValue(std::string_view value, char* out, std::size_t size) {
+    const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
+    value.copy(out, n);
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace profile_os
 
 }  // namespace platform

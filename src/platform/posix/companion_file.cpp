@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files_os.h"
+#include "platform/posix/users.h"
 #include "platform/shown_text.h"
 #include "platform/text.h"
 
@@ -65,7 +65,7 @@ CompanionCheck CompanionCheck::Before(const std::string& database, const std::st
         db.st_gid = ::getegid();
         db.st_mode = S_IFREG | 0600;
     }
-    check.database_owner_ = files_os::UserName(db.st_uid);
+    check.database_owner_ = posix::UserName(db.st_uid);
     struct stat st {};
     if (::lstat(companion.c_str(), &st) != 0) {
         check.trust_ = CompanionTrust::kAbsent;
@@ -73,7 +73,7 @@ CompanionCheck CompanionCheck::Before(const std::string& database, const std::st
     }
     check.device_ = st.st_dev;
     check.inode_ = st.st_ino;
-    check.who_ = files_os::UserName(st.st_uid);
+    check.who_ = posix::UserName(st.st_uid);
     const std::string folder_path = FolderOf(companion);
     struct stat folder {};
     if (!S_ISREG(st.st_mode)) {

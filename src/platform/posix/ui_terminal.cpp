@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_width.h"
+#include "platform/terminal_keys.h"
 #include "platform/text.h"
 #include "platform/ui_console.h"
+#include "platform/ui_terminal.h"
 
 namespace platform {
 

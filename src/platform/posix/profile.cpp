@@ -1,8 +1,7 @@
 #include "platform/profile.h"
 
-#include <cstring>
-
 #include "platform/files.h"
+#include "platform/profile_os.h"
 
 namespace platform {
 
@@ -22,10 +21,7 @@ std::size_t GetPrivateProfileString(const char* section, const char* key, const 
     }
     const std::string value = ReadProfileString(path ? path : "", section ? section : "",
                                                 key ? key : "", default_value ? default_value : "");
-    const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(out, value.data(), n);
-    out[n] = '\0';
-    return n;
+    return profile_os::CopyValue(value, out, size);
 }
 
 }  // namespace platform

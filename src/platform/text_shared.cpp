@@ -1,6 +1,6 @@
 // The double-byte rules of Shift_JIS, the UTF-8 character helpers and the table that converts
 // UTF-8 to CP932 a character at a time, the same on every system; the conversions themselves
-// are per system (text.cpp, win32/text.cpp).
+// are per system (posix/text.cpp, win32/text.cpp).
 #include "platform/text.h"
 
 #include <array>
@@ -13,11 +13,8 @@
 #include "platform/text_os.h"
 
 namespace platform {
-namespace {
 
-// ASCII is the same in both encodings (CP932 keeps 0x5C and 0x7E as ASCII), so such text
-// needs no conversion.
-bool IsAsciiText(std::string_view s) {
+bool text_os::IsAscii(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             return false;
@@ -26,11 +23,20 @@ bool IsAsciiText(std::string_view s) {
     return true;
 }
 
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    if (text_os::IsAscii(cp932)) {
+        return std::string(cp932);
+    }
+    return text_os::ConvertToUtf8(cp932);
+}
+
+namespace {
+
 // UTF-8 to CP932 by table: the CP932 code of every character of the Basic Multilingual Plane
-// as the system converts it on its own (text_os::SystemUtf8ToCp932: iconv, or Windows' code
-// page 932), asked once per block of 256 characters on the block's first use. Characters
-// convert one by one in both encodings (neither has shift states), so a text of such
-// characters converts exactly as the system converts it whole, without a call per text.
+// as the system converts it on its own (text_os::Cp932CodeOf: iconv, or Windows' code page
+// 932), asked once per block of 256 characters on the block's first use. Characters convert
+// one by one in both encodings (neither has shift states), so a text of such characters
+// converts exactly as the system converts it whole, without a call per text.
 class Cp932Table {
 public:
     static constexpr std::uint16_t kNone = text_os::kNoCp932Code;  // no CP932 character
@@ -67,12 +73,12 @@ Cp932Table& SharedCp932Table() {
     return table;
 }
 
-// The text in CP932 through the table, or nullopt when the table cannot tell: a sequence that
-// is not a well-formed UTF-8 character of one to three bytes (a surrogate, a character beyond
-// the Basic Multilingual Plane, an overlong or cut sequence) is left to the system.
+// The text in CP932 through the table, byte by byte to put(byte), which answers false when
+// it has no room; kCannotTell for a sequence that is not a well-formed UTF-8 character of one to
+// three bytes (a surrogate, a character beyond the Basic Multilingual Plane, an overlong or cut
+// sequence), left to the system.
 enum class TableResult { kDone, kCannotTell, kFails, kNoRoom };
 
-// put(byte) takes each byte of the text in CP932 and answers false when it has no room.
 template <typename Put>
 TableResult TableToCp932(std::string_view utf8, const Put& put) {
     Cp932Table& table = SharedCp932Table();
@@ -117,7 +123,7 @@ TableResult TableToCp932(std::string_view utf8, const Put& put) {
 }  // namespace
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    if (IsAsciiText(utf8)) {
+    if (text_os::IsAscii(utf8)) {
         return std::string(utf8);
     }
     std::string out;
@@ -134,7 +140,7 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
         case TableResult::kCannotTell:
             break;
     }
-    return text_os::SystemUtf8ToCp932(utf8);
+    return text_os::ConvertToCp932(utf8);
 }
 
 std::optional<std::size_t> Utf8ToCp932Into(std::string_view utf8, std::span<char> out) {
@@ -154,7 +160,7 @@ std::optional<std::size_t> Utf8ToCp932Into(std::string_view utf8, std::span<char
         case TableResult::kCannotTell:
             break;
     }
-    const std::optional<std::string> whole = text_os::SystemUtf8ToCp932(utf8);
+    const std::optional<std::string> whole = text_os::ConvertToCp932(utf8);
     if (!whole || whole->size() > out.size()) {
         return std::nullopt;
     }

@@ -1,4 +1,4 @@
-#include "platform/host_window.h"
+#include "platform/posix/host_window_endpoint.h"
 
 #include <dirent.h>
 #include <poll.h>
