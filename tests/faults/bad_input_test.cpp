@@ -15,15 +15,13 @@
 #include "kavjet/dataset_json.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "platform/text.h"
+#include "support/cp932.h"
 #include "support/temp_dir.h"
 #include "xmlout/kavhjn_g_xml.h"
 
 namespace {
 
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value();
-}
+using testing_support::Sjis;
 
 TEST(BadLaunchString, OddTextsSetTheDocumentedFields) {
     struct Case {

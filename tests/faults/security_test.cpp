@@ -10,7 +10,7 @@
 
 #include "faults/fault_run.h"
 #include "hostlib/xml_edit.h"
-#include "platform/text.h"
+#include "support/cp932.h"
 
 namespace faults {
 namespace {
@@ -190,7 +190,7 @@ TEST(DefaultFileName, NamesMadeFromDataStayInTheirFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::string sjis = platform::Utf8ToCp932(c.company).value();
+        const std::string sjis = testing_support::Sjis(c.company);
         char name[260] = {};
         const int length = CXMLEdit::MakeInitFName(kXmlFileTitle, sjis.c_str(), 2023, name);
         const std::string made(name, static_cast<std::size_t>(length));

@@ -16,15 +16,13 @@
 #include "platform/system_info.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
+#include "support/cp932.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using testing_support::Sjis;
 using testing_support::TempDir;
-
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value();
-}
 
 // --- code page 932 ------------------------------------------------------------------------
 
