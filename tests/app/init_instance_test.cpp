@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/posix/host_window_endpoint.h"
+#include "support/current_directory.h"
 #include "support/fake_ui.h"
 #include "support/private_runtime.h"
 
@@ -64,7 +65,6 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
          MbIcon::Exclamation},
     };
     testing_support::PrivateRuntime runtime;
-    const std::string start_dir = platform::CurrentDirectory();
     constexpr platform::Hwnd kWindow = 515151;
     std::optional<platform::HostWindowEndpoint> window =
         platform::HostWindowEndpoint::Bind(kWindow);
@@ -72,6 +72,7 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         testing_support::ScopedFakeUi ui;
+        const testing_support::ScopedCurrentDirectory start_dir;  // the run changes to its folder
         {
             auto environment = std::make_unique<GivenEnvironment>();
             environment->year = c.year;
@@ -93,7 +94,6 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
         EXPECT_EQ(ui->messages[0].text.rfind(c.message_start, 0), 0u) << ui->messages[0].text;
         EXPECT_EQ(ui->messages[0].icon, c.icon);
         EXPECT_EQ(ui->messages[0].owner, kWindow);
-        platform::SetCurrentDirectory(start_dir);
     }
 }
 
