@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,23 +16,29 @@
 #include "kavschema/schema.h"
 #include "platform/files.h"
 #include "support/private_runtime.h"
-#include "support/scoped_env.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScopedEnv;
+using testing_support::Child;
+using testing_support::kProg;
+using testing_support::RunResult;
 
 class ReportRun : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string kavjet = std::string(KAV_PROG_DIR) + "/kavjet";
-        const std::string command = "'" + kavjet + "' create '" + db_ + "' >/dev/null && '" +
-                                    kavjet + "' import '" + db_ + "' '" + KAV_SOURCE_DIR +
-                                    "/data/sample/K1.json' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::copy(KAV_PROG_DIR, prog_, fs::copy_options::recursive);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"create", db_},
+              std::vector<std::string>{"import", db_, KAV_SOURCE_DIR "/data/sample/K1.json"}}) {
+            std::vector<std::string> argv = {kProg + "/kavjet"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            const RunResult run = testing_support::RunProgram(argv, {}, dir_.File("kavjet.out"),
+                                                              dir_.File("kavjet.err"));
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        fs::copy(kProg, prog_, fs::copy_options::recursive);
     }
 
     // Sets the delivered configuration's [Output] Report value.
@@ -45,24 +51,31 @@ protected:
         std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
     }
 
+    // Runs program (a path) with args and the answers; standard error into err_file.
+    RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& answers, const std::string& err_file) {
+        const std::string transcript = dir_.File("transcript.jsonl");
+        fs::remove(transcript);
+        std::vector<std::string> env = testing_support::ScriptedUi(
+            dir_.Write("script.txt", testing_support::ScriptText(answers)), transcript);
+        // The settings file goes into the documents folder.
+        env.insert(env.end(), {"KAVHJN_DB=" + db_, "KAVHJN_EDITION",
+                               "XDG_DOCUMENTS_DIR=" + dir_.File("documents")});
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Child child = Child::Start(argv, env, dir_.File("run.stdout"), err_file);
+        return testing_support::FinishRun(child, std::chrono::minutes(1), transcript);
+    }
+
     // One launched run through the host stand-in, exporting K1 to out_; the host's last line.
     std::string Export() {
-        const std::string script = dir_.Write("script.txt", "select K1\nexecute\n");
-        ScopedEnv ui("KAVHJN_UI", "script");
-        ScopedEnv answers("KAVHJN_SCRIPT", script);
-        ScopedEnv db("KAVHJN_DB", db_);
-        ScopedEnv transcript("KAVHJN_TRANSCRIPT", std::nullopt);
-        ScopedEnv edition("KAVHJN_EDITION", std::nullopt);
-        ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_.File("documents"));  // the settings file
-        const std::string out = dir_.File("host.txt");
-        const std::string command = "'" + prog_ + "/DA12.EXE' --path '" + out_ + "' >'" + out +
-                                    "' 2>'" + dir_.File("err") + "'";
-        std::system(command.c_str());
-        std::string host = platform::ReadFile(out).value_or("");
-        while (!host.empty() && host.back() == '\n') {
+        std::vector<std::string> host =
+            Run(prog_ + "/DA12.EXE", {"--path", out_}, {"select K1", "execute"}, dir_.File("err"))
+                .host;
+        while (!host.empty() && host.back().empty()) {
             host.pop_back();
         }
-        return host.substr(host.rfind('\n') + 1);
+        return host.empty() ? "" : host.back();
     }
 
     void ExpectValidExport() const {
@@ -149,23 +162,11 @@ TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
 
     // Unlaunched, the closing message says that no report was made.
     plant_old_report();
-    const std::string script =
-        dir_.Write("unlaunched.txt", "select K1\nedit " + out_ + "\nexecute\nok\n");
-    const std::string transcript = dir_.File("transcript.jsonl");
-    {
-        ScopedEnv ui("KAVHJN_UI", "script");
-        ScopedEnv answers("KAVHJN_SCRIPT", script);
-        ScopedEnv db("KAVHJN_DB", db_);
-        ScopedEnv record("KAVHJN_TRANSCRIPT", transcript);
-        ScopedEnv edition("KAVHJN_EDITION", std::nullopt);
-        ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_.File("documents"));
-        const std::string command =
-            "'" + prog_ + "/kavhjn_g' >/dev/null 2>'" + dir_.File("unlaunched.err") + "'";
-        std::system(command.c_str());
-    }
+    Run(prog_ + "/kavhjn_g", {}, {"select K1", "edit " + out_, "execute", "ok"},
+        dir_.File("unlaunched.err"));
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
-    const std::string lines = platform::ReadFile(transcript).value_or("");
+    const std::string lines = platform::ReadFile(dir_.File("transcript.jsonl")).value_or("");
     EXPECT_NE(lines.find("減価償却の集計結果を正常に出力しました。\\u000a"
                          "（報告書（HTML）は作成できませんでした。）"),
               std::string::npos)

@@ -96,6 +96,7 @@ Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::
     envp.push_back(nullptr);
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     Child child;
     child.out_file_ = out_file;
     child.err_file_ = err_file;
@@ -103,6 +104,7 @@ Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::
     child.pid_ = ::fork();
     if (child.pid_ == 0) {
         ::setpgid(0, 0);  // its own group, so that a kill reaches the component too
+        ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
@@ -111,6 +113,7 @@ Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
+    ::close(in);
     ::close(out);
     ::close(err);
     EXPECT_GT(child.pid_, 0) << "fork failed";
@@ -249,8 +252,9 @@ RunResult FinishRun(Child& child, std::chrono::milliseconds timeout,
 }
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& out_file, const std::string& err_file) {
-    Child child = Child::Start(argv, env, out_file, err_file);
+                     const std::string& out_file, const std::string& err_file,
+                     const std::string& cwd) {
+    Child child = Child::Start(argv, env, out_file, err_file, cwd);
     return FinishRun(child, std::chrono::minutes(1));
 }
 

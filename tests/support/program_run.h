@@ -40,8 +40,8 @@ public:
     ~Child();
 
     // Starts argv[0] with the arguments, the environment of this process plus env
-    // ("NAME=value"; a "NAME" alone removes it), standard output and error into the files;
-    // in the directory cwd when one is given.
+    // ("NAME=value"; a "NAME" alone removes it), standard input from /dev/null, standard
+    // output and error into the files; in the directory cwd when one is given.
     static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        const std::string& out_file, const std::string& err_file,
                        const std::string& cwd = {});
@@ -97,9 +97,10 @@ struct RunResult {
 RunResult FinishRun(Child& child, std::chrono::milliseconds timeout,
                     const std::string& transcript_path = {});
 
-// Runs argv to its end (at most a minute) with the environment changes; its result.
+// Runs argv to its end (at most a minute) as Child::Start starts it; its result.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& out_file, const std::string& err_file);
+                     const std::string& out_file, const std::string& err_file,
+                     const std::string& cwd = {});
 
 // The bytes of the file, empty when it cannot be read.
 std::string Bytes(const std::string& path);
