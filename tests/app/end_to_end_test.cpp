@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/posix/host_window_endpoint.h"
+#include "support/launch_strings.h"
 #include "support/private_runtime.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -28,23 +29,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace launch = testing_support::launch;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing_support::Child;
 using testing_support::kProg;
 using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::launch::WindowHears;
 
 constexpr const char* kStopped = "減価償却の集計を中止します。";
 constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
 constexpr const char* kDefaultK1 = "法人税(減価償却用)_株式会社みどり農園_2023.xml";
 constexpr const char* kIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
-
-std::vector<std::string> Post(int fn, int code) {
-    return {"disable", "foreground", "enable",
-            "post 33000 " + std::to_string(fn) + " " + std::to_string(code)};
-}
 
 class EndToEnd : public testing::Test {
 protected:
@@ -103,7 +101,7 @@ protected:
 
 TEST_F(EndToEnd, LaunchedRunWritesAndReportsCodeZero) {
     const RunResult run = Host({"select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.Messages().empty());  // a launched run leaves the reporting to the host
     EXPECT_TRUE(platform::FileExists(docs_ + "/" + kDefaultK1));
@@ -118,13 +116,13 @@ TEST_F(EndToEnd, RelativeDatabasePathIsTheStartingDirectorys) {
     cwd_ = dir_.path();
     db_ = "books.db";
     const RunResult run = Host({"select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
 }
 
 TEST_F(EndToEnd, FixedOutputPathFromTheLaunchString) {
     const std::string out = dir_.File("out,with comma.xml");
     const RunResult run = Host({"select K2", "key F8"}, {"--path", out, "--fn", "7"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(7, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(7, 0))) << StandardError();
     EXPECT_TRUE(platform::FileExists(out));
 }
 
@@ -139,7 +137,7 @@ TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run = Host({"cancel"}, c.options);
-        EXPECT_THAT(run.host, ElementsAreArray(Post(c.fn, 1))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(c.fn, 1))) << StandardError();
         EXPECT_EQ(run.status, 1);  // kavhost exits with the code it received
         EXPECT_TRUE(run.Messages().empty());
     }
@@ -147,7 +145,7 @@ TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
 
 TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
     const RunResult run = Host({"select P1", "ok", "other", "select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(run.Messages(), ElementsAre(kIndividual));
     EXPECT_EQ(run.Lines("select").size(), 3u);  // again after the refusal and after "other"
 }
@@ -160,7 +158,7 @@ TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
     const RunResult run =
         Host({"select P1", "ok", "select K1", "edit " + dir_.File("no such folder/out.xml"),
               "execute", "ok", "edit " + out, "key F8", "no", "key F8", "yes"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(run.Answers("message"), ElementsAre("ok", "ok", "no", "yes"));
     EXPECT_NE(platform::ReadFile(out), "old");
 }
@@ -168,7 +166,7 @@ TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
 TEST_F(EndToEnd, CooperativeEditionReopensPresetToTheRejectedChoice) {
     edition_ = "10";
     const RunResult run = Host({"select P1", "ok", "cancel"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 1))) << StandardError();
     const auto selects = run.Lines("select");
     ASSERT_EQ(selects.size(), 2u);
     EXPECT_EQ(selects[0]["caption"], "組合員選択");
@@ -187,7 +185,7 @@ TEST_F(EndToEnd, NothingToOutputReportsCodeOne) {
     const std::vector<std::string> answers = {"select E1", "execute",
                                               "ok"};  // the aggregator's message
     const RunResult run = Host(answers);
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 1))) << StandardError();
     EXPECT_EQ(run.Messages().size(), 1u);
 }
 
@@ -217,7 +215,7 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         const RunResult run = Host({"ok"});
         EXPECT_EQ(Run(kProg + "/kavhjn_g", {}, {"ok"}).status, 2);  // unlaunched: it tells
         db_ = saved;
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         ASSERT_FALSE(run.transcript.empty());
         EXPECT_EQ(run.transcript[0]["icon"], "exclamation");
@@ -232,7 +230,7 @@ TEST_F(EndToEnd, AMissingConfiguredDatabaseIsNamed) {
     dir_.Write("prog/kavhjn_g.ini", "[Database]\nPath=帳簿/books.db\n");
     db_.clear();  // no KAVHJN_DB
     const RunResult run = Run(copy + "/kavhost", {}, {"ok"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
     EXPECT_THAT(run.Messages(),
                 ElementsAre("システムファイルが存在しません。\n会計データベース: " + copy +
                             "/帳簿/books.db\n（kavhjn_g.ini の [Database] Path の指定です。"
@@ -251,7 +249,7 @@ TEST_F(EndToEnd, MarkerHeldElsewhereRefusesTheStart) {
         platform::NamedMarker held = platform::NamedMarker::Create(c.name);
         ASSERT_TRUE(held);
         const RunResult run = Host({"ok"});
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         EXPECT_TRUE(held);
     }
@@ -292,7 +290,7 @@ TEST_F(EndToEnd, ChangedProgramFolderFailsItsCheck) {
         }
         edition_ = c.edition ? std::optional<std::string>(c.edition) : std::nullopt;
         const RunResult run = Run(copy + "/kavhost", {}, {"ok"});
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
     }
 }
@@ -300,28 +298,27 @@ TEST_F(EndToEnd, ChangedProgramFolderFailsItsCheck) {
 // Not launched: the closing message is shown and nothing is posted, also to a window that the
 // incomplete launch string names (it only owns the message boxes).
 TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
-    constexpr platform::Hwnd kWindow = 424242;
     std::optional<platform::HostWindowEndpoint> window =
-        platform::HostWindowEndpoint::Bind(kWindow);
+        platform::HostWindowEndpoint::Bind(launch::kWindow);
     ASSERT_TRUE(window);
     struct Case {
         const char* id;
         std::vector<std::string> args;
         std::vector<std::string> answers;
         const char* message;
-        const char* owner;  // null: no owner
-        int status;         // the exit status says what the message says
+        bool owned;  // by the launch string's window; else by no window
+        int status;  // the exit status says what the message says
     };
     const Case cases[] = {
-        {"written, no argument", {}, {"select K1", "execute", "ok"}, kWritten, nullptr, 0},
+        {"written, no argument", {}, {"select K1", "execute", "ok"}, kWritten, false, 0},
         {"cancelled in the conditions dialog",
          {},
          {"select K1", "key esc", "ok"},
          kStopped,
-         nullptr,
+         false,
          1},
-        {"cancelled, window only", {"424242,33000"}, {"cancel", "ok"}, kStopped, "424242", 1},
-        {"two commas", {"424242,33000,5"}, {"cancel", "ok"}, kStopped, "424242", 1},
+        {"cancelled, window only", {launch::kWindowOnly}, {"cancel", "ok"}, kStopped, true, 1},
+        {"two commas", {launch::kNoPathField}, {"cancel", "ok"}, kStopped, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -331,15 +328,15 @@ TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
         ASSERT_FALSE(run.transcript.empty());
         const nlohmann::json& last = run.transcript.back();
         EXPECT_EQ(last["icon"], c.message == kWritten ? "information" : "exclamation");
-        if (c.owner) {
-            EXPECT_EQ(last["owner"], c.owner);
+        if (c.owned) {
+            EXPECT_EQ(last["owner"], std::to_string(launch::kWindow));
         } else {
             EXPECT_TRUE(last["owner"].is_null());
         }
         EXPECT_EQ(window->Receive(0), std::nullopt);
     }
     // The same window does hear a launched run.
-    Run(kProg + "/kavhjn_g", {"424242,33000,1,"}, {"cancel"});
+    Run(kProg + "/kavhjn_g", {launch::kExport}, {"cancel"});
     EXPECT_EQ(window->Receive(0), "disable");
 }
 
@@ -370,7 +367,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     const RunResult first =
         Host({"select K1", "edit " + dir_.File("out"), "execute", "ok", "key shift+F8",
               "key ctrl+F8", "key alt+F8", "key F1", "edit " + out, "key F8"});
-    EXPECT_THAT(first.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(first.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(first.Messages(), ElementsAre("ファイル名を指定して下さい。"));
     EXPECT_TRUE(platform::FileExists(out));
     const auto shown = first.Lines("conditions");
@@ -386,7 +383,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     const std::string other = dir_.File("other");
     const RunResult second =
         Host({"select K1", "key enter", "no", "browse", "save " + other, "yes", "execute"});
-    EXPECT_THAT(second.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(second.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(second.Messages(),
                 ElementsAre("同名のファイルが存在します。 上書きしてもよろしいですか？",
                             platform::CreatePromptText(other)));
@@ -402,7 +399,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     EXPECT_EQ(platform::ReadFile(env), "K1:" + other + ".xml\n");
 
     const RunResult fixed = Host({"select K1", "key F8"}, {"--path", out});
-    EXPECT_THAT(fixed.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(fixed.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_TRUE(fixed.Messages().empty());
     ASSERT_EQ(fixed.Lines("conditions").size(), 1u);
     EXPECT_FALSE(ControlEnabled(fixed.Lines("conditions")[0], 1008));
@@ -414,7 +411,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
 TEST_F(EndToEnd, SaveDialogPlacesABareNameInTheFolderShownAndConfirmsANewOne) {
     const RunResult run = Host(
         {"select K1", "edit x.", "browse", "save mine", "no", "save mine.xml", "yes", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     const auto saves = run.Lines("save_dialog");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves[0]["file_name"], kDefaultK1);
@@ -446,14 +443,14 @@ TEST_F(EndToEnd, WrongConditionsAnswerEndsTheRunNamingTheDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run = Host(c.answers, c.options);
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2)));
         EXPECT_THAT(StandardError(), testing::HasSubstr(c.error));
     }
 }
 
 TEST_F(EndToEnd, ScriptThatRunsDryEndsWithCodeTwo) {
     const RunResult run = Host({});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2)));
     EXPECT_THAT(StandardError(), testing::HasSubstr("[select]"));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/posix/host_window_endpoint.h"
 #include "support/current_directory.h"
 #include "support/fake_ui.h"
+#include "support/launch_strings.h"
 #include "support/private_runtime.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
          MbIcon::Exclamation},
     };
     testing_support::PrivateRuntime runtime;
-    constexpr platform::Hwnd kWindow = 515151;
+    constexpr platform::Hwnd kWindow = testing_support::launch::kWindow;
     std::optional<platform::HostWindowEndpoint> window =
         platform::HostWindowEndpoint::Bind(kWindow);
     ASSERT_TRUE(window);
@@ -79,7 +80,7 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
             environment->memory = c.memory;
             environment->drive = c.drive;
             app::CKavHjn_G_App application(std::move(environment));
-            application.m_lpCmdLine = "515151,33000,65535,";
+            application.m_lpCmdLine = testing_support::launch::kFunctionMinusOne;
             EXPECT_EQ(application.InitInstance(), platform::FALSE);
             EXPECT_EQ(application.result_code(), app::kResultFailed);
             EXPECT_EQ(application.launched(), 1);
@@ -89,7 +90,8 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
             EXPECT_FALSE(platform::NamedMarker::Open(app::kRunMarkerName));
         }
         EXPECT_EQ(Drain(*window),
-                  (std::vector<std::string>{"foreground", "enable", "post 33000 -1 2"}));
+                  (std::vector<std::string>{"foreground", "enable",
+                                            testing_support::launch::EndMessageLine(-1, 2)}));
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].text.rfind(c.message_start, 0), 0u) << ui->messages[0].text;
         EXPECT_EQ(ui->messages[0].icon, c.icon);

@@ -15,6 +15,7 @@
 #include "kavreport/report.h"
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "support/launch_strings.h"
 #include "support/private_runtime.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -107,7 +108,7 @@ protected:
 TEST_F(ReportRun, ReportBesideTheExportWhenAsked) {
     fs::create_directory(out_folder_);
     AskForReport("1");
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_EQ(app::ReportPathFor(out_), out_ + ".html");
     const auto html = platform::ReadFile(out_ + ".html");
@@ -122,7 +123,7 @@ TEST_F(ReportRun, NoReportUnlessAsked) {
         fs::remove_all(out_folder_);
         fs::create_directory(out_folder_);
         AskForReport(value);
-        EXPECT_EQ(Export(), "post 33000 1 0");
+        EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
         ExpectValidExport();
         EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
     }
@@ -132,7 +133,7 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenLeavesTheExportAsItIs) {
     // A folder where the report would go: it cannot be replaced by a file.
     fs::create_directories(out_folder_ + "/K1.xml.html");
     AskForReport("1");
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_TRUE(fs::is_directory(out_folder_ + "/K1.xml.html"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml", "K1.xml.html"}));
@@ -153,7 +154,7 @@ TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
     };
 
     plant_old_report();
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
     const std::string err = platform::ReadFile(dir_.File("err")).value_or("");

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/launch_strings.h"
 #include "support/private_runtime.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace faults {
 
+namespace launch = testing_support::launch;
 using testing_support::Bytes;
 using testing_support::Child;
 using testing_support::ChildEnvironment;

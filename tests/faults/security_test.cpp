@@ -66,7 +66,7 @@ TEST_F(SecurityTest, AccessWordIsNeverShownOrWritten) {
     const std::string target = dir_.File("out.xml");
     const RunResult written = Host(RunAnswers({}), {"--path", target});
     EXPECT_EQ(written.Code(), 0) << written.err;
-    const RunResult unlaunched = Host(RunAnswers({.launched = false}), {"--launch", ""});
+    const RunResult unlaunched = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
     EXPECT_EQ(unlaunched.Messages().back(), kWritten) << unlaunched.err;
     // The word of the configuration does not open a database made with another.
     const std::string saved_db = db_;
