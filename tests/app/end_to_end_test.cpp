@@ -23,7 +23,7 @@
 #include "platform/posix/host_window_endpoint.h"
 #include "support/launch_strings.h"
 #include "support/private_runtime.h"
-#include "support/program_run.h"
+#include "support/posix/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {

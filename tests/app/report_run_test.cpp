@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "support/launch_strings.h"
 #include "support/private_runtime.h"
-#include "support/program_run.h"
+#include "support/posix/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {

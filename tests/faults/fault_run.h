@@ -1,6 +1,6 @@
 // Runs of the real program folder for the fault tests: the component started by the host
-// stand-in (DA12.EXE) as a child process (support/program_run.h) that the test can watch, time
-// out and kill, with the script backend and every file it touches in a temporary folder.
+// stand-in (DA12.EXE) as a child process (support/posix/program_run.h) that the test can watch,
+// time out and kill, with the script backend and every file it touches in a temporary folder.
 //
 // Every fixture has a runtime folder of its own, so its runs' markers and host windows never
 // meet those of a component running elsewhere on the machine.
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "support/launch_strings.h"
+#include "support/posix/program_run.h"
 #include "support/private_runtime.h"
-#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace faults {

@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "support/private_runtime.h"
-#include "support/program_run.h"
+#include "support/posix/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
