@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,8 +21,8 @@
 #include "platform/named_marker.h"
 #include "platform/posix/host_window_endpoint.h"
 #include "support/launch_strings.h"
-#include "support/private_runtime.h"
 #include "support/posix/program_run.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,7 +31,6 @@ namespace fs = std::filesystem;
 namespace launch = testing_support::launch;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing_support::Child;
 using testing_support::kProg;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -63,16 +61,13 @@ protected:
     // Runs program (a path) with args and the answers, in the test's environment.
     RunResult Run(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& answers) {
-        const std::string transcript = dir_.File("transcript.jsonl");
-        fs::remove(transcript);
-        std::vector<std::string> env = testing_support::ScriptedUi(
-            dir_.Write("script.txt", testing_support::ScriptText(answers)), transcript);
-        env.insert(env.end(), {"KAVHJN_DB=" + db_, "XDG_DOCUMENTS_DIR=" + docs_,
-                               edition_ ? "KAVHJN_EDITION=" + *edition_ : "KAVHJN_EDITION"});
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), args.begin(), args.end());
-        Child child = Child::Start(argv, env, dir_.File("run.stdout"), dir_.File("err"), cwd_);
-        return testing_support::FinishRun(child, std::chrono::minutes(1), transcript);
+        return testing_support::RunScripted(
+            argv, answers,
+            {"KAVHJN_DB=" + db_, "XDG_DOCUMENTS_DIR=" + docs_,
+             edition_ ? "KAVHJN_EDITION=" + *edition_ : "KAVHJN_EDITION"},
+            run_, cwd_);
     }
 
     // Runs the component through the host stand-in of folder.
@@ -82,7 +77,7 @@ protected:
         return Run(folder + "/DA12.EXE", options, answers);
     }
 
-    std::string StandardError() const { return platform::ReadFile(dir_.File("err")).value_or(""); }
+    std::string StandardError() const { return testing_support::Bytes(run_.err()); }
 
     // A copy of the program folder to change; its host stand-in is kavhost.
     std::string CopyOfProgramFolder() {
@@ -93,6 +88,7 @@ protected:
 
     testing_support::PrivateRuntime runtime_;
     TempDir dir_;
+    testing_support::RunFiles run_{dir_.File("run")};  // the files of every run
     std::string db_ = dir_.File("books.db");
     std::string docs_ = dir_.File("docs");
     std::optional<std::string> edition_;  // KAVHJN_EDITION for the run; unset when none

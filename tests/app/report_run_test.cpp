@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,15 +15,15 @@
 #include "kavschema/schema.h"
 #include "platform/files.h"
 #include "support/launch_strings.h"
-#include "support/private_runtime.h"
 #include "support/posix/program_run.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Child;
 using testing_support::kProg;
+using testing_support::RunFiles;
 using testing_support::RunResult;
 
 class ReportRun : public testing::Test {
@@ -52,27 +51,22 @@ protected:
         std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
     }
 
-    // Runs program (a path) with args and the answers; standard error into err_file.
+    // Runs program (a path) with args and the answers, its files those of files.
     RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                  const std::vector<std::string>& answers, const std::string& err_file) {
-        const std::string transcript = dir_.File("transcript.jsonl");
-        fs::remove(transcript);
-        std::vector<std::string> env = testing_support::ScriptedUi(
-            dir_.Write("script.txt", testing_support::ScriptText(answers)), transcript);
-        // The settings file goes into the documents folder.
-        env.insert(env.end(), {"KAVHJN_DB=" + db_, "KAVHJN_EDITION",
-                               "XDG_DOCUMENTS_DIR=" + dir_.File("documents")});
+                  const std::vector<std::string>& answers, const RunFiles& files) {
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), args.begin(), args.end());
-        Child child = Child::Start(argv, env, dir_.File("run.stdout"), err_file);
-        return testing_support::FinishRun(child, std::chrono::minutes(1), transcript);
+        // The settings file goes into the documents folder.
+        return testing_support::RunScripted(
+            argv, answers,
+            {"KAVHJN_DB=" + db_, "KAVHJN_EDITION", "XDG_DOCUMENTS_DIR=" + dir_.File("documents")},
+            files);
     }
 
     // One launched run through the host stand-in, exporting K1 to out_; the host's last line.
     std::string Export() {
         std::vector<std::string> host =
-            Run(prog_ + "/DA12.EXE", {"--path", out_}, {"select K1", "execute"}, dir_.File("err"))
-                .host;
+            Run(prog_ + "/DA12.EXE", {"--path", out_}, {"select K1", "execute"}, export_).host;
         while (!host.empty() && host.back().empty()) {
             host.pop_back();
         }
@@ -99,6 +93,7 @@ protected:
 
     testing_support::PrivateRuntime runtime_;
     testing_support::TempDir dir_;
+    testing_support::RunFiles export_{dir_.File("export")};  // the files of Export()
     std::string db_ = dir_.File("books.db");
     std::string prog_ = dir_.File("prog");
     std::string out_folder_ = dir_.File("docs");
@@ -157,17 +152,17 @@ TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
     EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
-    const std::string err = platform::ReadFile(dir_.File("err")).value_or("");
+    const std::string err = testing_support::Bytes(export_.err());
     EXPECT_NE(err.find("schedule report " + old_report + " not made ("), std::string::npos) << err;
     EXPECT_NE(err.find("the earlier report there was removed"), std::string::npos) << err;
 
     // Unlaunched, the closing message says that no report was made.
     plant_old_report();
-    Run(prog_ + "/kavhjn_g", {}, {"select K1", "edit " + out_, "execute", "ok"},
-        dir_.File("unlaunched.err"));
+    const RunFiles unlaunched{dir_.File("unlaunched")};
+    Run(prog_ + "/kavhjn_g", {}, {"select K1", "edit " + out_, "execute", "ok"}, unlaunched);
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
-    const std::string lines = platform::ReadFile(dir_.File("transcript.jsonl")).value_or("");
+    const std::string lines = testing_support::Bytes(unlaunched.transcript());
     EXPECT_NE(lines.find("減価償却の集計結果を正常に出力しました。\\u000a"
                          "（報告書（HTML）は作成できませんでした。）"),
               std::string::npos)

@@ -132,10 +132,7 @@ FaultTest::FaultTest()
 }
 
 std::vector<std::string> FaultTest::RunEnvironment(const std::vector<std::string>& answers) {
-    const std::string transcript = dir_.File(run_name_ + ".transcript");
-    fs::remove(transcript);
-    std::vector<std::string> env = testing_support::ScriptedUi(
-        dir_.Write(run_name_ + ".script", testing_support::ScriptText(answers)), transcript);
+    std::vector<std::string> env = testing_support::ScriptedUi(Files(run_name_), answers);
     env.insert(env.end(), {"KAVHJN_DB=" + db_, "HOME=" + home_, "XDG_DATA_HOME=" + home_,
                            "XDG_CONFIG_HOME=" + home_ + "/.config", "XDG_DOCUMENTS_DIR=" + docs_,
                            "KAVHJN_EDITION"});
@@ -159,14 +156,14 @@ Child FaultTest::StartProgram(const std::string& program, const std::vector<std:
 
 Child FaultTest::StartRun(const std::vector<std::string>& argv,
                           const std::vector<std::string>& answers) {
-    Child child = Child::Start(argv, RunEnvironment(answers), dir_.File(run_name_ + ".stdout"),
-                               dir_.File(run_name_ + ".stderr"));
+    const testing_support::RunFiles files = Files(run_name_);
+    Child child = Child::Start(argv, RunEnvironment(answers), files.out(), files.err());
     child.name = run_name_;
     return child;
 }
 
 RunResult FaultTest::Finish(Child& child, std::chrono::seconds timeout) {
-    return testing_support::FinishRun(child, timeout, dir_.File(child.name + ".transcript"));
+    return testing_support::FinishRun(child, timeout, Files(child.name).transcript());
 }
 
 RunResult FaultTest::Host(const std::vector<std::string>& answers,

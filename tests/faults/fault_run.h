@@ -86,6 +86,8 @@ protected:
     // Starts any program with the answers (e.g. the component itself).
     Child StartProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& answers);
+    // The files of the run named name in the test's folder.
+    testing_support::RunFiles Files(const std::string& name) const { return {dir_.File(name)}; }
     // Starts argv with the run environment, its files named after run_name_.
     Child StartRun(const std::vector<std::string>& argv, const std::vector<std::string>& answers);
     // Waits for a started child (at most timeout; then kills it) and collects what it left.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -34,18 +35,19 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
     return environment;
 }
 
-std::vector<std::string> ScriptedUi(const std::string& script_path,
-                                    const std::string& transcript_path) {
-    return {"KAVHJN_UI=script", "KAVHJN_SCRIPT=" + script_path,
-            "KAVHJN_TRANSCRIPT=" + transcript_path};
-}
-
-std::string ScriptText(const std::vector<std::string>& answers) {
+std::vector<std::string> ScriptedUi(const RunFiles& files,
+                                    const std::vector<std::string>& answers) {
     std::string script;
     for (const std::string& answer : answers) {
         script += answer + "\n";
     }
-    return script;
+    if (!(std::ofstream(files.script(), std::ios::binary) << script)) {
+        ADD_FAILURE() << "cannot write " << files.script();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(files.transcript(), ignored);
+    return {"KAVHJN_UI=script", "KAVHJN_SCRIPT=" + files.script(),
+            "KAVHJN_TRANSCRIPT=" + files.transcript()};
 }
 
 // --- Child ----------------------------------------------------------------------------------
@@ -256,6 +258,15 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
                      const std::string& cwd) {
     Child child = Child::Start(argv, env, out_file, err_file, cwd);
     return FinishRun(child, std::chrono::minutes(1));
+}
+
+RunResult RunScripted(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
+                      const std::vector<std::string>& env, const RunFiles& files,
+                      const std::string& cwd) {
+    std::vector<std::string> all = ScriptedUi(files, answers);
+    all.insert(all.end(), env.begin(), env.end());
+    Child child = Child::Start(argv, all, files.out(), files.err(), cwd);
+    return FinishRun(child, std::chrono::minutes(1), files.transcript());
 }
 
 std::string Bytes(const std::string& path) {

@@ -21,12 +21,19 @@ inline const std::string kProg = KAV_PROG_DIR;
 // The environment of this process with the changes ("NAME=value"; a "NAME" alone removes it).
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env);
 
-// The environment changes of a run through the script backend: the answers read from
-// script_path (one a line, see ScriptText), every request recorded in transcript_path.
-std::vector<std::string> ScriptedUi(const std::string& script_path,
-                                    const std::string& transcript_path);
-// The script file's text of the answers, in order.
-std::string ScriptText(const std::vector<std::string>& answers);
+// The files of a run through the script backend, named by a path prefix.
+struct RunFiles {
+    std::string prefix;
+    std::string script() const { return prefix + ".script"; }
+    std::string transcript() const { return prefix + ".transcript"; }
+    std::string out() const { return prefix + ".stdout"; }
+    std::string err() const { return prefix + ".stderr"; }
+};
+
+// Prepares a run through the script backend with its files: the answers written to the
+// script, one a line, and an earlier transcript removed. The environment changes that make a
+// run read that script and record every request in the transcript.
+std::vector<std::string> ScriptedUi(const RunFiles& files, const std::vector<std::string>& answers);
 
 // A started child with its output in files.
 class Child {
@@ -96,6 +103,13 @@ struct RunResult {
 // what it left: its output files and the transcript at transcript_path (none: empty).
 RunResult FinishRun(Child& child, std::chrono::milliseconds timeout,
                     const std::string& transcript_path = {});
+
+// Runs argv through the script backend to its end (at most a minute), with the answers and
+// the environment changes env, its files those of files (an earlier transcript there is
+// removed first); in the directory cwd when one is given.
+RunResult RunScripted(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
+                      const std::vector<std::string>& env, const RunFiles& files,
+                      const std::string& cwd = {});
 
 // Runs argv to its end (at most a minute) as Child::Start starts it; its result.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,

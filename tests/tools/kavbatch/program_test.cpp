@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "support/private_runtime.h"
 #include "support/posix/program_run.h"
+#include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,12 +53,9 @@ TEST(KavbatchProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     const std::vector<std::string> user = {"KAVHJN_DB=" + db, "XDG_DOCUMENTS_DIR=" + docs,
                                            "HOME=" + dir.path()};
     for (const char* id : {"K1", "K2", "K3"}) {
-        std::vector<std::string> env = testing_support::ScriptedUi(
-            dir.Write("answers",
-                      testing_support::ScriptText({std::string("select ") + id, "execute", "ok"})),
-            dir.File("transcript"));
-        env.insert(env.end(), user.begin(), user.end());
-        const RunResult run = RunProgram({kProg + "/kavhjn_g"}, env, out_file, err_file);
+        const RunResult run = testing_support::RunScripted(
+            {kProg + "/kavhjn_g"}, {std::string("select ") + id, "execute", "ok"}, user,
+            {dir.File("component")});
         ASSERT_EQ(run.status, 0) << id << "\n" << run.err;
     }
 
