@@ -44,12 +44,6 @@ AssetRecords Pack(const std::string& name, FieldValues values) {
     return Pack(Asset(name, values));
 }
 
-std::string Sjis(std::string_view utf8) {
-    const auto bytes = platform::Utf8ToCp932(utf8);
-    EXPECT_TRUE(bytes.has_value()) << utf8;
-    return bytes.value_or(std::string());
-}
-
 short FaultyJet::ReadKanri(S_KANRI* kanri) {
     return fail_kanri ? short{kJetDatabaseError} : CJetAccess::ReadKanri(kanri);
 }

@@ -15,6 +15,7 @@
 #include "hostlib/accounting_db.h"
 #include "hostlib/jet_access.h"
 #include "platform/text.h"
+#include "support/cp932.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
@@ -44,8 +45,7 @@ struct AssetRecords {
 AssetRecords Pack(const hostlib::AssetRow& row);
 AssetRecords Pack(const std::string& name, FieldValues values = {});
 
-// The CP932 bytes of a UTF-8 text (the test fails when it has none).
-std::string Sjis(std::string_view utf8);
+using testing_support::Sjis;
 // The UTF-8 text of a CP932 field.
 template <std::size_t N>
 std::string Utf8(const char (&field)[N]) {

@@ -12,11 +12,13 @@
 #include "hostlib/globals.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
+#include "support/launch_strings.h"
 #include "support/temp_dir.h"
 #include "support/test_db.h"
 
 namespace {
 
+namespace launch = testing_support::launch;
 using testing_support::ScopedFakeUi;
 using testing_support::TempDir;
 
@@ -132,8 +134,9 @@ TEST(ApplicationMembers, InitialValuesAndTheLaunchString) {
     EXPECT_EQ(application->result_code(), 0);
     EXPECT_EQ(application->ParseLaunchParam("123,456"), 0);
     EXPECT_EQ(application->parent_wnd(), 123);  // owns message boxes, not notified
-    EXPECT_EQ(application->ParseLaunchParam("263412,33000,65535,/out/a,b.xml"), 1);
-    EXPECT_EQ(application->notify_msg(), 33000u);
+    EXPECT_EQ(application->ParseLaunchParam(launch::WithPath(65535, "/out/a,b.xml")), 1);
+    EXPECT_EQ(application->parent_wnd(), launch::kWindow);
+    EXPECT_EQ(application->notify_msg(), launch::kEndMessage);
     EXPECT_EQ(application->function_no(), -1);
     EXPECT_EQ(application->out_path(), "/out/a,b.xml");
     EXPECT_EQ(application->ExitInstance(), 0);

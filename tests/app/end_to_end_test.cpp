@@ -8,12 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,138 +20,64 @@
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/posix/host_window_endpoint.h"
+#include "support/launch_strings.h"
+#include "support/posix/program_run.h"
 #include "support/private_runtime.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace launch = testing_support::launch;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing_support::ScopedEnv;
+using testing_support::kProg;
+using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::launch::WindowHears;
 
-const std::string kProg = KAV_PROG_DIR;
 constexpr const char* kStopped = "減価償却の集計を中止します。";
 constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
 constexpr const char* kDefaultK1 = "法人税(減価償却用)_株式会社みどり農園_2023.xml";
 constexpr const char* kIndividual =
     "選択されたデータは、経営形態が『個人』です。\n\n『個人』データは選択できません。";
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-struct RunResult {
-    int status = -1;                // exit status of the started program
-    std::vector<std::string> host;  // lines kavhost printed: what the window received
-    std::vector<nlohmann::json> transcript;
-    // The message texts of the transcript, in order.
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& line : transcript) {
-            if (line["kind"] == "message") {
-                texts.push_back(line["text"]);
-            }
-        }
-        return texts;
-    }
-    std::vector<nlohmann::json> Selects() const { return Lines("select"); }
-    std::vector<nlohmann::json> Lines(const char* kind) const {
-        std::vector<nlohmann::json> lines;
-        for (const auto& line : transcript) {
-            if (line["kind"] == kind) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
-    // The answers of the lines of kind, in order.
-    std::vector<std::string> Answers(const char* kind) const {
-        std::vector<std::string> answers;
-        for (const auto& line : Lines(kind)) {
-            answers.push_back(line["answer"]);
-        }
-        return answers;
-    }
-};
-
-std::vector<std::string> Post(int fn, int code) {
-    return {"disable", "foreground", "enable",
-            "post 33000 " + std::to_string(fn) + " " + std::to_string(code)};
-}
-
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(docs_);
-        Kavjet("create " + Quote(db_));
-        Kavjet("import " + Quote(db_) + " " + Quote(KAV_SOURCE_DIR "/data/sample/K1.json") + " " +
-               Quote(KAV_SOURCE_DIR "/data/sample/K2.json") + " " +
-               Quote(KAV_SOURCE_DIR "/data/sample/P1.json"));
+        Kavjet({"create", db_});
+        Kavjet({"import", db_, KAV_SOURCE_DIR "/data/sample/K1.json",
+                KAV_SOURCE_DIR "/data/sample/K2.json", KAV_SOURCE_DIR "/data/sample/P1.json"});
     }
 
-    void Kavjet(const std::string& args) {
-        const std::string command = Quote(kProg + "/kavjet") + " " + args + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    void Kavjet(std::vector<std::string> args) {
+        args.insert(args.begin(), kProg + "/kavjet");
+        const RunResult run =
+            testing_support::RunProgram(args, {}, dir_.File("kavjet.out"), dir_.File("kavjet.err"));
+        ASSERT_EQ(run.status, 0) << testing::PrintToString(args) << "\n" << run.err;
     }
 
     // Runs program (a path) with args and the answers, in the test's environment.
-    RunResult Run(const std::string& program, const std::string& args,
+    RunResult Run(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& answers) {
-        std::string script;
-        for (const std::string& answer : answers) {
-            script += answer + "\n";
-        }
-        const std::string script_path = dir_.Write("script.txt", script);
-        const std::string transcript_path = dir_.File("transcript.jsonl");
-        fs::remove(transcript_path);
-        ScopedEnv ui("KAVHJN_UI", "script");
-        ScopedEnv script_env("KAVHJN_SCRIPT", script_path);
-        ScopedEnv transcript("KAVHJN_TRANSCRIPT", transcript_path);
-        ScopedEnv db("KAVHJN_DB", db_);
-        ScopedEnv docs("XDG_DOCUMENTS_DIR", docs_);
-        ScopedEnv edition("KAVHJN_EDITION", edition_);
-        RunResult result;
-        const std::string command = (cwd_.empty() ? "" : "cd " + Quote(cwd_) + " && ") +
-                                    Quote(program) + " " + args + " 2>" + Quote(dir_.File("err"));
-        std::FILE* out = ::popen(command.c_str(), "r");
-        if (out == nullptr) {
-            ADD_FAILURE() << "cannot start " << command;
-            return result;
-        }
-        char line[4096];
-        while (std::fgets(line, sizeof line, out)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-                text.pop_back();
-            }
-            result.host.push_back(text);
-        }
-        const int status = ::pclose(out);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::string text = platform::ReadFile(transcript_path).value_or("");
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            const std::size_t end = text.find('\n', pos);
-            result.transcript.push_back(nlohmann::json::parse(text.substr(pos, end - pos)));
-            pos = end == std::string::npos ? text.size() : end + 1;
-        }
-        return result;
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing_support::RunScripted(
+            argv, answers,
+            {"KAVHJN_DB=" + db_, "XDG_DOCUMENTS_DIR=" + docs_,
+             edition_ ? "KAVHJN_EDITION=" + *edition_ : "KAVHJN_EDITION"},
+            run_, cwd_);
     }
 
     // Runs the component through the host stand-in of folder.
-    RunResult Host(const std::vector<std::string>& answers, const std::string& options = "",
+    RunResult Host(const std::vector<std::string>& answers,
+                   const std::vector<std::string>& options = {},
                    const std::string& folder = kProg) {
         return Run(folder + "/DA12.EXE", options, answers);
     }
 
-    std::string StandardError() const { return platform::ReadFile(dir_.File("err")).value_or(""); }
+    std::string StandardError() const { return testing_support::Bytes(run_.err()); }
 
     // A copy of the program folder to change; its host stand-in is kavhost.
     std::string CopyOfProgramFolder() {
@@ -166,6 +88,7 @@ protected:
 
     testing_support::PrivateRuntime runtime_;
     TempDir dir_;
+    testing_support::RunFiles run_{dir_.File("run")};  // the files of every run
     std::string db_ = dir_.File("books.db");
     std::string docs_ = dir_.File("docs");
     std::optional<std::string> edition_;  // KAVHJN_EDITION for the run; unset when none
@@ -174,13 +97,13 @@ protected:
 
 TEST_F(EndToEnd, LaunchedRunWritesAndReportsCodeZero) {
     const RunResult run = Host({"select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.Messages().empty());  // a launched run leaves the reporting to the host
     EXPECT_TRUE(platform::FileExists(docs_ + "/" + kDefaultK1));
-    ASSERT_EQ(run.Selects().size(), 1u);
-    EXPECT_EQ(run.Selects()[0]["caption"], "データ選択");
-    EXPECT_FALSE(run.Selects()[0]["owner"].is_null());
+    ASSERT_EQ(run.Lines("select").size(), 1u);
+    EXPECT_EQ(run.Lines("select")[0]["caption"], "データ選択");
+    EXPECT_FALSE(run.Lines("select")[0]["owner"].is_null());
 }
 
 // The program moves to its own folder; a database path given relative to where it was started
@@ -189,27 +112,28 @@ TEST_F(EndToEnd, RelativeDatabasePathIsTheStartingDirectorys) {
     cwd_ = dir_.path();
     db_ = "books.db";
     const RunResult run = Host({"select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
 }
 
 TEST_F(EndToEnd, FixedOutputPathFromTheLaunchString) {
     const std::string out = dir_.File("out,with comma.xml");
-    const RunResult run = Host({"select K2", "key F8"}, "--path " + Quote(out) + " --fn 7");
-    EXPECT_THAT(run.host, ElementsAreArray(Post(7, 0))) << StandardError();
+    const RunResult run = Host({"select K2", "key F8"}, {"--path", out, "--fn", "7"});
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(7, 0))) << StandardError();
     EXPECT_TRUE(platform::FileExists(out));
 }
 
 TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
     struct Case {
         const char* id;
-        const char* options;
+        std::vector<std::string> options;
         int fn;
     };
-    const Case cases[] = {{"function 1", "", 1}, {"function 65535 posted as -1", "--fn 65535", -1}};
+    const Case cases[] = {{"function 1", {}, 1},
+                          {"function 65535 posted as -1", {"--fn", "65535"}, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run = Host({"cancel"}, c.options);
-        EXPECT_THAT(run.host, ElementsAreArray(Post(c.fn, 1))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(c.fn, 1))) << StandardError();
         EXPECT_EQ(run.status, 1);  // kavhost exits with the code it received
         EXPECT_TRUE(run.Messages().empty());
     }
@@ -217,9 +141,9 @@ TEST_F(EndToEnd, CancelledSelectionReportsCodeOne) {
 
 TEST_F(EndToEnd, IndividualProprietorIsRefusedAndTheSelectionOffered) {
     const RunResult run = Host({"select P1", "ok", "other", "select K1", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(run.Messages(), ElementsAre(kIndividual));
-    EXPECT_EQ(run.Selects().size(), 3u);  // again after the refusal and after "other"
+    EXPECT_EQ(run.Lines("select").size(), 3u);  // again after the refusal and after "other"
 }
 
 // The launching window stays disabled from the start to the end, across the boxes of a run:
@@ -230,7 +154,7 @@ TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
     const RunResult run =
         Host({"select P1", "ok", "select K1", "edit " + dir_.File("no such folder/out.xml"),
               "execute", "ok", "edit " + out, "key F8", "no", "key F8", "yes"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(run.Answers("message"), ElementsAre("ok", "ok", "no", "yes"));
     EXPECT_NE(platform::ReadFile(out), "old");
 }
@@ -238,8 +162,8 @@ TEST_F(EndToEnd, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
 TEST_F(EndToEnd, CooperativeEditionReopensPresetToTheRejectedChoice) {
     edition_ = "10";
     const RunResult run = Host({"select P1", "ok", "cancel"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
-    const auto selects = run.Selects();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 1))) << StandardError();
+    const auto selects = run.Lines("select");
     ASSERT_EQ(selects.size(), 2u);
     EXPECT_EQ(selects[0]["caption"], "組合員選択");
     EXPECT_TRUE(selects[0]["member"].get<bool>());
@@ -253,26 +177,27 @@ TEST_F(EndToEnd, NothingToOutputReportsCodeOne) {
         dir_.Write("E1.json",
                    R"({"data_id": "E1", "company_name": "株式会社からっぽ", "business_form": 1,
             "period_from": 20230401, "period_to": 20240331, "assets": []})");
-    Kavjet("import " + Quote(db_) + " " + Quote(empty));
+    Kavjet({"import", db_, empty});
     const std::vector<std::string> answers = {"select E1", "execute",
                                               "ok"};  // the aggregator's message
     const RunResult run = Host(answers);
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 1))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 1))) << StandardError();
     EXPECT_EQ(run.Messages().size(), 1u);
 }
 
 TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
     struct Case {
         const char* id;
-        std::string create;  // kavjet arguments making the database used, empty: none
+        std::vector<std::string> create;  // kavjet arguments making the database used, or none
         const char* message;
     };
     const std::string other_db = dir_.File("other.db");
     const std::string missing = "システムファイルが存在しません。\n会計データベース: " + other_db +
                                 "\n（環境変数 KAVHJN_DB の指定です）";
     const Case cases[] = {
-        {"missing database", "", missing.c_str()},
-        {"wrong access word", "create " + Quote(other_db) + " --access-word XXXX",
+        {"missing database", {}, missing.c_str()},
+        {"wrong access word",
+         {"create", other_db, "--access-word", "XXXX"},
          "ﾌｧｲﾙｱｸｾｽの初期化に失敗しました。\n"},
     };
     for (const Case& c : cases) {
@@ -284,9 +209,9 @@ TEST_F(EndToEnd, DatabaseFailuresReportCodeTwo) {
         const std::string saved = db_;
         db_ = other_db;
         const RunResult run = Host({"ok"});
-        EXPECT_EQ(Run(kProg + "/kavhjn_g", "", {"ok"}).status, 2);  // unlaunched: it tells
+        EXPECT_EQ(Run(kProg + "/kavhjn_g", {}, {"ok"}).status, 2);  // unlaunched: it tells
         db_ = saved;
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         ASSERT_FALSE(run.transcript.empty());
         EXPECT_EQ(run.transcript[0]["icon"], "exclamation");
@@ -300,8 +225,8 @@ TEST_F(EndToEnd, AMissingConfiguredDatabaseIsNamed) {
     const std::string copy = CopyOfProgramFolder();
     dir_.Write("prog/kavhjn_g.ini", "[Database]\nPath=帳簿/books.db\n");
     db_.clear();  // no KAVHJN_DB
-    const RunResult run = Run(copy + "/kavhost", "", {"ok"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+    const RunResult run = Run(copy + "/kavhost", {}, {"ok"});
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
     EXPECT_THAT(run.Messages(),
                 ElementsAre("システムファイルが存在しません。\n会計データベース: " + copy +
                             "/帳簿/books.db\n（kavhjn_g.ini の [Database] Path の指定です。"
@@ -320,7 +245,7 @@ TEST_F(EndToEnd, MarkerHeldElsewhereRefusesTheStart) {
         platform::NamedMarker held = platform::NamedMarker::Create(c.name);
         ASSERT_TRUE(held);
         const RunResult run = Host({"ok"});
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         EXPECT_TRUE(held);
     }
@@ -360,8 +285,8 @@ TEST_F(EndToEnd, ChangedProgramFolderFailsItsCheck) {
             dir_.Write("prog/ValdoDef.ini", c.level_ini);
         }
         edition_ = c.edition ? std::optional<std::string>(c.edition) : std::nullopt;
-        const RunResult run = Run(copy + "/kavhost", "", {"ok"});
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2))) << StandardError();
+        const RunResult run = Run(copy + "/kavhost", {}, {"ok"});
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2))) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
     }
 }
@@ -369,47 +294,45 @@ TEST_F(EndToEnd, ChangedProgramFolderFailsItsCheck) {
 // Not launched: the closing message is shown and nothing is posted, also to a window that the
 // incomplete launch string names (it only owns the message boxes).
 TEST_F(EndToEnd, NotLaunchedShowsTheClosingMessageAndPostsNothing) {
-    constexpr platform::Hwnd kWindow = 424242;
     std::optional<platform::HostWindowEndpoint> window =
-        platform::HostWindowEndpoint::Bind(kWindow);
+        platform::HostWindowEndpoint::Bind(launch::kWindow);
     ASSERT_TRUE(window);
     struct Case {
         const char* id;
-        std::string args;
+        std::vector<std::string> args;
         std::vector<std::string> answers;
         const char* message;
-        const char* owner;  // null: no owner
-        int status;         // the exit status says what the message says
+        bool owned;  // by the launch string's window; else by no window
+        int status;  // the exit status says what the message says
     };
     const Case cases[] = {
-        {"written, no argument", "", {"select K1", "execute", "ok"}, kWritten, nullptr, 0},
+        {"written, no argument", {}, {"select K1", "execute", "ok"}, kWritten, false, 0},
         {"cancelled in the conditions dialog",
-         "",
+         {},
          {"select K1", "key esc", "ok"},
          kStopped,
-         nullptr,
+         false,
          1},
-        {"cancelled, window only", "424242,33000", {"cancel", "ok"}, kStopped, "424242", 1},
-        {"two commas", "424242,33000,5", {"cancel", "ok"}, kStopped, "424242", 1},
+        {"cancelled, window only", {launch::kWindowOnly}, {"cancel", "ok"}, kStopped, true, 1},
+        {"two commas", {launch::kNoPathField}, {"cancel", "ok"}, kStopped, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const RunResult run =
-            Run(kProg + "/kavhjn_g", c.args.empty() ? "" : Quote(c.args), c.answers);
+        const RunResult run = Run(kProg + "/kavhjn_g", c.args, c.answers);
         EXPECT_EQ(run.status, c.status) << StandardError();
         EXPECT_THAT(run.Messages(), ElementsAre(c.message));
         ASSERT_FALSE(run.transcript.empty());
         const nlohmann::json& last = run.transcript.back();
         EXPECT_EQ(last["icon"], c.message == kWritten ? "information" : "exclamation");
-        if (c.owner) {
-            EXPECT_EQ(last["owner"], c.owner);
+        if (c.owned) {
+            EXPECT_EQ(last["owner"], std::to_string(launch::kWindow));
         } else {
             EXPECT_TRUE(last["owner"].is_null());
         }
         EXPECT_EQ(window->Receive(0), std::nullopt);
     }
     // The same window does hear a launched run.
-    Run(kProg + "/kavhjn_g", "424242,33000,1,", {"cancel"});
+    Run(kProg + "/kavhjn_g", {launch::kExport}, {"cancel"});
     EXPECT_EQ(window->Receive(0), "disable");
 }
 
@@ -440,7 +363,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     const RunResult first =
         Host({"select K1", "edit " + dir_.File("out"), "execute", "ok", "key shift+F8",
               "key ctrl+F8", "key alt+F8", "key F1", "edit " + out, "key F8"});
-    EXPECT_THAT(first.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(first.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(first.Messages(), ElementsAre("ファイル名を指定して下さい。"));
     EXPECT_TRUE(platform::FileExists(out));
     const auto shown = first.Lines("conditions");
@@ -456,7 +379,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     const std::string other = dir_.File("other");
     const RunResult second =
         Host({"select K1", "key enter", "no", "browse", "save " + other, "yes", "execute"});
-    EXPECT_THAT(second.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(second.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_THAT(second.Messages(),
                 ElementsAre("同名のファイルが存在します。 上書きしてもよろしいですか？",
                             platform::CreatePromptText(other)));
@@ -471,8 +394,8 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
     EXPECT_TRUE(platform::FileExists(other + ".xml"));
     EXPECT_EQ(platform::ReadFile(env), "K1:" + other + ".xml\n");
 
-    const RunResult fixed = Host({"select K1", "key F8"}, "--path " + Quote(out));
-    EXPECT_THAT(fixed.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    const RunResult fixed = Host({"select K1", "key F8"}, {"--path", out});
+    EXPECT_THAT(fixed.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     EXPECT_TRUE(fixed.Messages().empty());
     ASSERT_EQ(fixed.Lines("conditions").size(), 1u);
     EXPECT_FALSE(ControlEnabled(fixed.Lines("conditions")[0], 1008));
@@ -484,7 +407,7 @@ TEST_F(EndToEnd, ConditionsDialogRemembersThePathAndAsksBeforeReplacing) {
 TEST_F(EndToEnd, SaveDialogPlacesABareNameInTheFolderShownAndConfirmsANewOne) {
     const RunResult run = Host(
         {"select K1", "edit x.", "browse", "save mine", "no", "save mine.xml", "yes", "execute"});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 0))) << StandardError();
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 0))) << StandardError();
     const auto saves = run.Lines("save_dialog");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves[0]["file_name"], kDefaultK1);
@@ -505,25 +428,25 @@ TEST_F(EndToEnd, WrongConditionsAnswerEndsTheRunNamingTheDialog) {
     struct Case {
         const char* id;
         std::vector<std::string> answers;
-        std::string options;
+        std::vector<std::string> options;
         const char* error;
     };
     const Case cases[] = {
-        {"not a dialog answer", {"select K1", "save /tmp/x.xml"}, "", "[conditions]"},
-        {"no such key", {"select K1", "key F13"}, "", "names no key"},
-        {"locked path", {"select K1", "edit /tmp/x.xml"}, "--path /tmp/y.xml", "disabled"},
+        {"not a dialog answer", {"select K1", "save /tmp/x.xml"}, {}, "[conditions]"},
+        {"no such key", {"select K1", "key F13"}, {}, "names no key"},
+        {"locked path", {"select K1", "edit /tmp/x.xml"}, {"--path", "/tmp/y.xml"}, "disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const RunResult run = Host(c.answers, c.options);
-        EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+        EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2)));
         EXPECT_THAT(StandardError(), testing::HasSubstr(c.error));
     }
 }
 
 TEST_F(EndToEnd, ScriptThatRunsDryEndsWithCodeTwo) {
     const RunResult run = Host({});
-    EXPECT_THAT(run.host, ElementsAreArray(Post(1, 2)));
+    EXPECT_THAT(run.host, ElementsAreArray(WindowHears(1, 2)));
     EXPECT_THAT(StandardError(), testing::HasSubstr("[select]"));
 }
 
@@ -544,7 +467,7 @@ TEST_F(EndToEnd, UnlaunchedRunThatWritesNothingExitsNonZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         { std::ofstream(target) << "previous"; }
-        const RunResult run = Run(kProg + "/kavhjn_g", "", c.answers);
+        const RunResult run = Run(kProg + "/kavhjn_g", {}, c.answers);
         EXPECT_EQ(run.status, c.status) << StandardError();
         EXPECT_EQ(platform::ReadFile(target).value_or("") == "previous", c.status != 0);
     }

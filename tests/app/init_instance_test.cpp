@@ -15,7 +15,9 @@
 #include "platform/files.h"
 #include "platform/named_marker.h"
 #include "platform/posix/host_window_endpoint.h"
+#include "support/current_directory.h"
 #include "support/fake_ui.h"
+#include "support/launch_strings.h"
 #include "support/private_runtime.h"
 
 namespace {
@@ -64,21 +66,21 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
          MbIcon::Exclamation},
     };
     testing_support::PrivateRuntime runtime;
-    const std::string start_dir = platform::CurrentDirectory();
-    constexpr platform::Hwnd kWindow = 515151;
+    constexpr platform::Hwnd kWindow = testing_support::launch::kWindow;
     std::optional<platform::HostWindowEndpoint> window =
         platform::HostWindowEndpoint::Bind(kWindow);
     ASSERT_TRUE(window);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         testing_support::ScopedFakeUi ui;
+        const testing_support::ScopedCurrentDirectory start_dir;  // the run changes to its folder
         {
             auto environment = std::make_unique<GivenEnvironment>();
             environment->year = c.year;
             environment->memory = c.memory;
             environment->drive = c.drive;
             app::CKavHjn_G_App application(std::move(environment));
-            application.m_lpCmdLine = "515151,33000,65535,";
+            application.m_lpCmdLine = testing_support::launch::kFunctionMinusOne;
             EXPECT_EQ(application.InitInstance(), platform::FALSE);
             EXPECT_EQ(application.result_code(), app::kResultFailed);
             EXPECT_EQ(application.launched(), 1);
@@ -88,12 +90,12 @@ TEST(InitInstance, FailedMachineCheckEndsTheRunWithCodeTwo) {
             EXPECT_FALSE(platform::NamedMarker::Open(app::kRunMarkerName));
         }
         EXPECT_EQ(Drain(*window),
-                  (std::vector<std::string>{"foreground", "enable", "post 33000 -1 2"}));
+                  (std::vector<std::string>{"foreground", "enable",
+                                            testing_support::launch::EndMessageLine(-1, 2)}));
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].text.rfind(c.message_start, 0), 0u) << ui->messages[0].text;
         EXPECT_EQ(ui->messages[0].icon, c.icon);
         EXPECT_EQ(ui->messages[0].owner, kWindow);
-        platform::SetCurrentDirectory(start_dir);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/launch_param.h"
+#include "support/launch_strings.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ TEST(LaunchString, FieldsAndLaunchDecision) {
 // whole, and the launch is recognised as one.
 TEST(LaunchString, LongerThanTheWorkingBufferKeepsTheWholePath) {
     const std::string path = "/home/user/" + std::string(300, 'd') + "/depreciation.xml";
-    const std::string text = "263412,33000,1," + path;
+    const std::string text = testing_support::launch::WithPath(1, path);
     ASSERT_GT(text.size(), 259u);
     LaunchFields fields;
     EXPECT_EQ(ParseLaunchString(text, fields), 1);
-    EXPECT_EQ(fields.parent_wnd, 263412);
+    EXPECT_EQ(fields.parent_wnd, testing_support::launch::kWindow);
     EXPECT_EQ(fields.out_path, path);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,24 +14,31 @@
 #include "kavreport/report.h"
 #include "kavschema/schema.h"
 #include "platform/files.h"
+#include "support/launch_strings.h"
+#include "support/posix/program_run.h"
 #include "support/private_runtime.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScopedEnv;
+using testing_support::kProg;
+using testing_support::RunFiles;
+using testing_support::RunResult;
 
 class ReportRun : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string kavjet = std::string(KAV_PROG_DIR) + "/kavjet";
-        const std::string command = "'" + kavjet + "' create '" + db_ + "' >/dev/null && '" +
-                                    kavjet + "' import '" + db_ + "' '" + KAV_SOURCE_DIR +
-                                    "/data/sample/K1.json' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::copy(KAV_PROG_DIR, prog_, fs::copy_options::recursive);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"create", db_},
+              std::vector<std::string>{"import", db_, KAV_SOURCE_DIR "/data/sample/K1.json"}}) {
+            std::vector<std::string> argv = {kProg + "/kavjet"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            const RunResult run = testing_support::RunProgram(argv, {}, dir_.File("kavjet.out"),
+                                                              dir_.File("kavjet.err"));
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        fs::copy(kProg, prog_, fs::copy_options::recursive);
     }
 
     // Sets the delivered configuration's [Output] Report value.
@@ -45,24 +51,26 @@ protected:
         std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
     }
 
+    // Runs program (a path) with args and the answers, its files those of files.
+    RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& answers, const RunFiles& files) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // The settings file goes into the documents folder.
+        return testing_support::RunScripted(
+            argv, answers,
+            {"KAVHJN_DB=" + db_, "KAVHJN_EDITION", "XDG_DOCUMENTS_DIR=" + dir_.File("documents")},
+            files);
+    }
+
     // One launched run through the host stand-in, exporting K1 to out_; the host's last line.
     std::string Export() {
-        const std::string script = dir_.Write("script.txt", "select K1\nexecute\n");
-        ScopedEnv ui("KAVHJN_UI", "script");
-        ScopedEnv answers("KAVHJN_SCRIPT", script);
-        ScopedEnv db("KAVHJN_DB", db_);
-        ScopedEnv transcript("KAVHJN_TRANSCRIPT", std::nullopt);
-        ScopedEnv edition("KAVHJN_EDITION", std::nullopt);
-        ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_.File("documents"));  // the settings file
-        const std::string out = dir_.File("host.txt");
-        const std::string command = "'" + prog_ + "/DA12.EXE' --path '" + out_ + "' >'" + out +
-                                    "' 2>'" + dir_.File("err") + "'";
-        std::system(command.c_str());
-        std::string host = platform::ReadFile(out).value_or("");
-        while (!host.empty() && host.back() == '\n') {
+        std::vector<std::string> host =
+            Run(prog_ + "/DA12.EXE", {"--path", out_}, {"select K1", "execute"}, export_).host;
+        while (!host.empty() && host.back().empty()) {
             host.pop_back();
         }
-        return host.substr(host.rfind('\n') + 1);
+        return host.empty() ? "" : host.back();
     }
 
     void ExpectValidExport() const {
@@ -85,6 +93,7 @@ protected:
 
     testing_support::PrivateRuntime runtime_;
     testing_support::TempDir dir_;
+    testing_support::RunFiles export_{dir_.File("export")};  // the files of Export()
     std::string db_ = dir_.File("books.db");
     std::string prog_ = dir_.File("prog");
     std::string out_folder_ = dir_.File("docs");
@@ -94,7 +103,7 @@ protected:
 TEST_F(ReportRun, ReportBesideTheExportWhenAsked) {
     fs::create_directory(out_folder_);
     AskForReport("1");
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_EQ(app::ReportPathFor(out_), out_ + ".html");
     const auto html = platform::ReadFile(out_ + ".html");
@@ -109,7 +118,7 @@ TEST_F(ReportRun, NoReportUnlessAsked) {
         fs::remove_all(out_folder_);
         fs::create_directory(out_folder_);
         AskForReport(value);
-        EXPECT_EQ(Export(), "post 33000 1 0");
+        EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
         ExpectValidExport();
         EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
     }
@@ -119,7 +128,7 @@ TEST_F(ReportRun, ReportThatCannotBeWrittenLeavesTheExportAsItIs) {
     // A folder where the report would go: it cannot be replaced by a file.
     fs::create_directories(out_folder_ + "/K1.xml.html");
     AskForReport("1");
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_TRUE(fs::is_directory(out_folder_ + "/K1.xml.html"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml", "K1.xml.html"}));
@@ -140,32 +149,20 @@ TEST_F(ReportRun, AReportThatCannotBeMadeLeavesNoOldReportBesideTheExport) {
     };
 
     plant_old_report();
-    EXPECT_EQ(Export(), "post 33000 1 0");
+    EXPECT_EQ(Export(), testing_support::launch::EndMessageLine(1, 0));
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
-    const std::string err = platform::ReadFile(dir_.File("err")).value_or("");
+    const std::string err = testing_support::Bytes(export_.err());
     EXPECT_NE(err.find("schedule report " + old_report + " not made ("), std::string::npos) << err;
     EXPECT_NE(err.find("the earlier report there was removed"), std::string::npos) << err;
 
     // Unlaunched, the closing message says that no report was made.
     plant_old_report();
-    const std::string script =
-        dir_.Write("unlaunched.txt", "select K1\nedit " + out_ + "\nexecute\nok\n");
-    const std::string transcript = dir_.File("transcript.jsonl");
-    {
-        ScopedEnv ui("KAVHJN_UI", "script");
-        ScopedEnv answers("KAVHJN_SCRIPT", script);
-        ScopedEnv db("KAVHJN_DB", db_);
-        ScopedEnv record("KAVHJN_TRANSCRIPT", transcript);
-        ScopedEnv edition("KAVHJN_EDITION", std::nullopt);
-        ScopedEnv documents("XDG_DOCUMENTS_DIR", dir_.File("documents"));
-        const std::string command =
-            "'" + prog_ + "/kavhjn_g' >/dev/null 2>'" + dir_.File("unlaunched.err") + "'";
-        std::system(command.c_str());
-    }
+    const RunFiles unlaunched{dir_.File("unlaunched")};
+    Run(prog_ + "/kavhjn_g", {}, {"select K1", "edit " + out_, "execute", "ok"}, unlaunched);
     ExpectValidExport();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"K1.xml"}));
-    const std::string lines = platform::ReadFile(transcript).value_or("");
+    const std::string lines = testing_support::Bytes(unlaunched.transcript());
     EXPECT_NE(lines.find("減価償却の集計結果を正常に出力しました。\\u000a"
                          "（報告書（HTML）は作成できませんでした。）"),
               std::string::npos)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialog/output_chooser.h"
-#include "platform/text.h"
+#include "support/cp932.h"
 
 namespace {
 
@@ -14,9 +14,7 @@ using dialog::kPosixPaths;
 using dialog::kWindowsPaths;
 using dialog::PathRules;
 
-std::string Sjis(const std::string& utf8) {
-    return platform::Utf8ToCp932(utf8).value();
-}
+using testing_support::Sjis;
 
 constexpr const char* kDefault = "法人税(減価償却用)_株式会社みどり農園_2023.xml";
 

@@ -15,15 +15,14 @@
 #include "kavjet/dataset_json.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "platform/text.h"
+#include "support/cp932.h"
+#include "support/current_directory.h"
 #include "support/temp_dir.h"
 #include "xmlout/kavhjn_g_xml.h"
 
 namespace {
 
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value();
-}
+using testing_support::Sjis;
 
 TEST(BadLaunchString, OddTextsSetTheDocumentedFields) {
     struct Case {
@@ -221,16 +220,15 @@ TEST(BadSupportFile, ValuesAsDocumented) {
         {"invalid CP932 passes to the writer's escaping", name + "\x81\x20\xFF\r\n", "\x81\x20\xFF",
          ""},
     };
-    const std::string saved = platform::CurrentDirectory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const testing_support::TempDir dir;
         dir.Write("SUPPORT.INF", c.content);
-        ASSERT_TRUE(platform::SetCurrentDirectory(dir.path()));
+        const testing_support::ScopedCurrentDirectory in_dir(dir.path());
+        ASSERT_TRUE(in_dir.ok());
         CKavHjn_G_XML writer(platform::kNoWindow);
         EXPECT_EQ(writer.GetSupportInfo(0), c.product);
         EXPECT_EQ(writer.GetSupportInfo(1), c.product_version);
-        platform::SetCurrentDirectory(saved);
     }
 }
 

@@ -79,10 +79,10 @@ TEST_F(DiskTest, DiskFullWhileWritingKeepsThePreviousFile) {
             }
         }
         const auto before = Snapshot(disk);
-        const RunResult run =
-            c.launched
-                ? Host(RunAnswers({.write_fails = true}), {"--path", target})
-                : Host(RunAnswers({.launched = false, .write_fails = true}), {"--launch", ""});
+        const RunResult run = c.launched
+                                  ? Host(RunAnswers({.write_fails = true}), {"--path", target})
+                                  : Host(RunAnswers({.launched = false, .write_fails = true}),
+                                         {"--launch", launch::kNone});
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.MaxProgress(), 60);  // the writing began and failed
         const std::string failed = WriteFailedMessage(

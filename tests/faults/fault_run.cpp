@@ -1,24 +1,13 @@
 #include "faults/fault_run.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <thread>
 #include <utility>
 
-#include "platform/files.h"
 #include "support/test_db.h"
 
 namespace faults {
@@ -51,151 +40,7 @@ std::vector<std::string> RefusedPathAnswers(const std::string& data_id) {
     return {"select " + data_id, "execute", "ok", "cancel"};
 }
 
-// --- Child ----------------------------------------------------------------------------------
-
-Child::Child(Child&& other) noexcept
-    : name(std::move(other.name)),
-      pid_(std::exchange(other.pid_, -1)),
-      status_(std::exchange(other.status_, std::nullopt)),
-      started_(other.started_) {}
-
-Child& Child::operator=(Child&& other) noexcept {
-    if (this != &other) {
-        Kill();
-        name = std::move(other.name);
-        pid_ = std::exchange(other.pid_, -1);
-        status_ = std::exchange(other.status_, std::nullopt);
-        started_ = other.started_;
-    }
-    return *this;
-}
-
-double Child::Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-}
-
-Child::~Child() {
-    Kill();
-}
-
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        environment.emplace_back(*e);
-    }
-    for (const std::string& change : env) {
-        const std::string name = change.substr(0, change.find('='));
-        std::erase_if(environment, [&](const std::string& e) {
-            return e.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (change.find('=') != std::string::npos) {
-            environment.push_back(change);
-        }
-    }
-    return environment;
-}
-
-Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& out_file, const std::string& err_file) {
-    // Everything the child needs is built before the fork.
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const std::vector<std::string> environment = ChildEnvironment(env);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Child child;
-    child.started_ = std::chrono::steady_clock::now();
-    child.pid_ = ::fork();
-    if (child.pid_ == 0) {
-        ::setpgid(0, 0);  // its own group, so that a kill reaches the component too
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execve(args[0], args.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out);
-    ::close(err);
-    EXPECT_GT(child.pid_, 0) << "fork failed";
-    return child;
-}
-
-std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
-    if (status_ || pid_ <= 0) {
-        return status_;
-    }
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        int status = 0;
-        const pid_t got = ::waitpid(pid_, &status, WNOHANG);
-        if (got == pid_) {
-            status_ = status;
-            return status_;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-pid_t Child::FirstGrandchild() const {
-    if (!running()) {
-        return -1;
-    }
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
-                     "/children");
-    pid_t grandchild = -1;
-    return (in >> grandchild) ? grandchild : -1;
-}
-
-void Child::Kill() {
-    if (pid_ > 0 && !status_) {
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        status_ = status;
-    }
-}
-
-// --- Results --------------------------------------------------------------------------------
-
-int RunResult::Code() const {
-    for (auto line = host.rbegin(); line != host.rend(); ++line) {
-        if (line->rfind("post ", 0) == 0) {
-            return std::atoi(line->substr(line->rfind(' ') + 1).c_str());
-        }
-    }
-    return -1;
-}
-
-std::vector<std::string> RunResult::Messages() const {
-    std::vector<std::string> texts;
-    for (const auto& line : transcript) {
-        if (line.value("kind", "") == "message") {
-            texts.push_back(line.value("text", ""));
-        }
-    }
-    return texts;
-}
-
-int RunResult::MaxProgress() const {
-    int most = 0;
-    for (const auto& line : transcript) {
-        if (line.value("kind", "") == "progress") {
-            most = std::max(most, line.value("percent", 0));
-        }
-    }
-    return most;
-}
+// --- Documents ------------------------------------------------------------------------------
 
 bool IsCompleteDocument(const std::string& bytes, std::string* why) {
     std::string ignored;
@@ -287,21 +132,10 @@ FaultTest::FaultTest()
 }
 
 std::vector<std::string> FaultTest::RunEnvironment(const std::vector<std::string>& answers) {
-    std::string script;
-    for (const std::string& answer : answers) {
-        script += answer + "\n";
-    }
-    const std::string transcript = dir_.File(run_name_ + ".transcript");
-    fs::remove(transcript);
-    std::vector<std::string> env = {"KAVHJN_UI=script",
-                                    "KAVHJN_SCRIPT=" + dir_.Write(run_name_ + ".script", script),
-                                    "KAVHJN_TRANSCRIPT=" + transcript,
-                                    "KAVHJN_DB=" + db_,
-                                    "HOME=" + home_,
-                                    "XDG_DATA_HOME=" + home_,
-                                    "XDG_CONFIG_HOME=" + home_ + "/.config",
-                                    "XDG_DOCUMENTS_DIR=" + docs_,
-                                    "KAVHJN_EDITION"};
+    std::vector<std::string> env = testing_support::ScriptedUi(Files(run_name_), answers);
+    env.insert(env.end(), {"KAVHJN_DB=" + db_, "HOME=" + home_, "XDG_DATA_HOME=" + home_,
+                           "XDG_CONFIG_HOME=" + home_ + "/.config", "XDG_DOCUMENTS_DIR=" + docs_,
+                           "KAVHJN_EDITION"});
     env.insert(env.end(), env_.begin(), env_.end());
     return env;
 }
@@ -322,50 +156,14 @@ Child FaultTest::StartProgram(const std::string& program, const std::vector<std:
 
 Child FaultTest::StartRun(const std::vector<std::string>& argv,
                           const std::vector<std::string>& answers) {
-    Child child = Child::Start(argv, RunEnvironment(answers), dir_.File(run_name_ + ".stdout"),
-                               dir_.File(run_name_ + ".stderr"));
+    const testing_support::RunFiles files = Files(run_name_);
+    Child child = Child::Start(argv, RunEnvironment(answers), files.out(), files.err());
     child.name = run_name_;
     return child;
 }
 
 RunResult FaultTest::Finish(Child& child, std::chrono::seconds timeout) {
-    RunResult result;
-    const std::optional<int> status = child.Wait(timeout);
-    if (!status) {
-        result.timed_out = true;
-        child.Kill();
-        ADD_FAILURE() << "the run did not end within " << timeout.count() << " s";
-    } else {
-        result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-    }
-    result.seconds = child.Seconds();
-    result.out = Bytes(dir_.File(child.name + ".stdout"));
-    result.err = Bytes(dir_.File(child.name + ".stderr"));
-    std::size_t pos = 0;
-    while (pos < result.out.size()) {
-        std::size_t end = result.out.find('\n', pos);
-        if (end == std::string::npos) {
-            end = result.out.size();
-        }
-        std::string line = result.out.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        result.host.push_back(line);
-        pos = end + 1;
-    }
-    const std::string transcript = Bytes(dir_.File(child.name + ".transcript"));
-    pos = 0;
-    while (pos < transcript.size()) {
-        std::size_t end = transcript.find('\n', pos);
-        if (end == std::string::npos) {
-            end = transcript.size();
-        }
-        result.transcript.push_back(
-            nlohmann::json::parse(transcript.substr(pos, end - pos), nullptr, false));
-        pos = end + 1;
-    }
-    return result;
+    return testing_support::FinishRun(child, timeout, Files(child.name).transcript());
 }
 
 RunResult FaultTest::Host(const std::vector<std::string>& answers,
@@ -377,15 +175,14 @@ RunResult FaultTest::Host(const std::vector<std::string>& answers,
 std::string FaultTest::Kavjet(const std::vector<std::string>& args, int* status) {
     std::vector<std::string> argv = {prog_ + "/kavjet"};
     argv.insert(argv.end(), args.begin(), args.end());
-    Child child = Child::Start(argv, {}, dir_.File("kavjet.out"), dir_.File("kavjet.err"));
-    const std::optional<int> got = child.Wait(std::chrono::seconds(60));
-    const int code = got && WIFEXITED(*got) ? WEXITSTATUS(*got) : -1;
+    const RunResult run =
+        testing_support::RunProgram(argv, {}, dir_.File("kavjet.out"), dir_.File("kavjet.err"));
     if (status) {
-        *status = code;
+        *status = run.status;
     } else {
-        EXPECT_EQ(code, 0) << Bytes(dir_.File("kavjet.err"));
+        EXPECT_EQ(run.status, 0) << run.err;
     }
-    return Bytes(dir_.File("kavjet.out")) + Bytes(dir_.File("kavjet.err"));
+    return run.out + run.err;
 }
 
 void FaultTest::MakeSampleDatabase() {
@@ -426,10 +223,6 @@ void MakeLargeDatabase(const std::string& path, int assets, const std::string& d
         set.assets.push_back(std::move(row));
     }
     testing_support::MakeTestDatabase(path, {set});
-}
-
-std::string Bytes(const std::string& path) {
-    return platform::ReadFile(path).value_or("");
 }
 
 std::vector<std::string> Names(const std::string& folder) {

@@ -1,29 +1,32 @@
 // Runs of the real program folder for the fault tests: the component started by the host
-// stand-in (DA12.EXE) as a child process that the test can watch, time out and kill, with the
-// script backend and every file it touches in a temporary folder.
+// stand-in (DA12.EXE) as a child process (support/posix/program_run.h) that the test can watch,
+// time out and kill, with the script backend and every file it touches in a temporary folder.
 //
 // Every fixture has a runtime folder of its own, so its runs' markers and host windows never
-// meet those of a component running elsewhere on the machine. Children are started with fork
-// and exec (not a shell), so the test knows the pids of the host stand-in and of the component
-// it starts.
+// meet those of a component running elsewhere on the machine.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/launch_strings.h"
+#include "support/posix/program_run.h"
 #include "support/private_runtime.h"
 #include "support/temp_dir.h"
 
 namespace faults {
 
-inline const std::string kProg = KAV_PROG_DIR;
+namespace launch = testing_support::launch;
+using testing_support::Bytes;
+using testing_support::Child;
+using testing_support::ChildEnvironment;
+using testing_support::kProg;
+using testing_support::RunResult;
+
 inline constexpr const char* kStopped = "減価償却の集計を中止します。";
 inline constexpr const char* kWritten = "減価償却の集計結果を正常に出力しました。";
 inline constexpr const char* kNoDatabase = "システムファイルが存在しません。\n";
@@ -59,62 +62,6 @@ std::vector<std::string> StartFailureAnswers();
 // then the dialog is cancelled.
 std::vector<std::string> RefusedPathAnswers(const std::string& data_id = "K1");
 
-// The environment of this process with the changes ("NAME=value"; a "NAME" alone removes it).
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env);
-
-// A started child: the host stand-in (or another program) with its output in files.
-class Child {
-public:
-    Child() = default;
-    Child(Child&& other) noexcept;
-    Child& operator=(Child&& other) noexcept;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    // Kills and reaps a child still running.
-    ~Child();
-
-    // Starts argv[0] with the arguments, the environment of this process plus env
-    // ("NAME=value"; a "NAME" alone removes it), standard output and error into the files.
-    static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::string& out_file, const std::string& err_file);
-
-    pid_t pid() const { return pid_; }
-    // Seconds since the start.
-    double Seconds() const;
-    bool running() const { return pid_ > 0 && !status_; }
-
-    // Waits up to timeout for the end; the wait status, or nullopt when it is still running.
-    std::optional<int> Wait(std::chrono::milliseconds timeout);
-    // The first child process of this child (the component the host stand-in started), or
-    // -1 when there is none yet.
-    pid_t FirstGrandchild() const;
-    // SIGKILL to the child (and to its process group), then reaps it.
-    void Kill();
-
-    std::string name;  // the run's files in the test's folder are named after it
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-    std::chrono::steady_clock::time_point started_;
-};
-
-struct RunResult {
-    bool timed_out = false;
-    int status = -1;  // exit status of the host stand-in: the posted code, 3 when none came
-    double seconds = 0;
-    std::vector<std::string> host;  // the datagrams the launching window received
-    std::vector<nlohmann::json> transcript;
-    // The highest percentage the progress window showed (0 when none).
-    int MaxProgress() const;
-    std::string out;  // standard output, whole
-    std::string err;  // standard error, whole
-
-    // The posted result code, or -1 when no end message came.
-    int Code() const;
-    std::vector<std::string> Messages() const;
-};
-
 // Whether bytes are one complete interchange document: the declaration, then well-formed
 // elements (every tag closed in order) under one REPORT root, every line ended by CR LF and
 // nothing after the root. On false, *why says what is wrong.
@@ -139,6 +86,8 @@ protected:
     // Starts any program with the answers (e.g. the component itself).
     Child StartProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& answers);
+    // The files of the run named name in the test's folder.
+    testing_support::RunFiles Files(const std::string& name) const { return {dir_.File(name)}; }
     // Starts argv with the run environment, its files named after run_name_.
     Child StartRun(const std::vector<std::string>& argv, const std::vector<std::string>& answers);
     // Waits for a started child (at most timeout; then kills it) and collects what it left.
@@ -189,9 +138,6 @@ private:
     bool mounted_ = false;
     std::string error_;
 };
-
-// The bytes of the file, empty when it cannot be read.
-std::string Bytes(const std::string& path);
 
 // Names in the folder that start with '.' and end in ".tmp": temporary output files.
 std::vector<std::string> TemporaryFiles(const std::string& folder);

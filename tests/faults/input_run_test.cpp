@@ -9,6 +9,7 @@
 
 #include "faults/fault_run.h"
 #include "platform/text.h"
+#include "support/cp932.h"
 
 namespace faults {
 namespace {
@@ -25,7 +26,7 @@ protected:
 
 // Program-folder files with odd content: the run still writes a complete document.
 TEST_F(InputRunTest, OddProgramFilesStillGiveACompleteDocument) {
-    const std::string name_marker = platform::Utf8ToCp932("[=製品名=]").value();
+    const std::string name_marker = testing_support::Sjis("[=製品名=]");
     struct Case {
         const char* id;
         const char* file;

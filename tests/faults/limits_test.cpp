@@ -181,9 +181,7 @@ TEST_F(LimitsTest, TheReportUnderAMemoryLimitLeavesTheExportsResult) {
         {kPrlimit, "--as=" + std::to_string(300 << 20), prog_ + "/DA12.EXE", "--path", target},
         RunAnswers({}));
     const RunResult run = Finish(child, std::chrono::seconds(120));
-    EXPECT_EQ(run.host,
-              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}))
-        << run.err;
+    EXPECT_EQ(run.host, launch::WindowHears(1, 0)) << run.err;
     const std::string document = Bytes(target);
     ASSERT_GT(document.size(), 50u << 20) << "a document far larger than the limit's room";
     EXPECT_TRUE(IsCompleteDocument(document));

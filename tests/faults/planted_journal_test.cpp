@@ -15,7 +15,7 @@
 #include <string>
 
 #include "faults/fault_run.h"
-#include "support/local_user.h"
+#include "support/posix/local_user.h"
 
 namespace faults {
 namespace {

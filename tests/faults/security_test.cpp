@@ -10,7 +10,7 @@
 
 #include "faults/fault_run.h"
 #include "hostlib/xml_edit.h"
-#include "platform/text.h"
+#include "support/cp932.h"
 
 namespace faults {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(SecurityTest, AccessWordIsNeverShownOrWritten) {
     const std::string target = dir_.File("out.xml");
     const RunResult written = Host(RunAnswers({}), {"--path", target});
     EXPECT_EQ(written.Code(), 0) << written.err;
-    const RunResult unlaunched = Host(RunAnswers({.launched = false}), {"--launch", ""});
+    const RunResult unlaunched = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
     EXPECT_EQ(unlaunched.Messages().back(), kWritten) << unlaunched.err;
     // The word of the configuration does not open a database made with another.
     const std::string saved_db = db_;
@@ -190,7 +190,7 @@ TEST(DefaultFileName, NamesMadeFromDataStayInTheirFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::string sjis = platform::Utf8ToCp932(c.company).value();
+        const std::string sjis = testing_support::Sjis(c.company);
         char name[260] = {};
         const int length = CXMLEdit::MakeInitFName(kXmlFileTitle, sjis.c_str(), 2023, name);
         const std::string made(name, static_cast<std::size_t>(length));

@@ -81,7 +81,7 @@ TEST_F(SettingsTest, UnwritableSettingsFileDoesNotStopTheRun) {
             std::printf("skipped \"%s\"\n", c.id);
             continue;
         }
-        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
         EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
         if (c.folder_in_the_way) {
             EXPECT_TRUE(fs::is_directory(file_ + "/inside"));
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, OddSettingsContentIsKeptAndTheEntryAdded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         std::ofstream(file_, std::ios::binary | std::ios::trunc) << c.content;
-        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
         EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
         const std::string now = Bytes(file_);
         ASSERT_EQ(now.rfind(c.content, 0), 0u) << "the old content was changed";
@@ -167,7 +167,7 @@ TEST_F(SettingsTest, DocumentsFolderAsTheDesktopReportsItElsePrivateFolders) {
             fs::create_directories(config);
             std::ofstream(config + "/user-dirs.dirs") << c.user_dirs;
         }
-        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
         EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
         std::vector<std::string> documents;
         for (const std::string& name : Names(c.documents)) {
@@ -216,8 +216,8 @@ TEST_F(SettingsTest, PlantedSettingsFileIsNeitherFollowedNorRewritten) {
         }
         const auto before = fs::symlink_status(file_);
         const std::string before_bytes = fs::is_regular_file(before) ? Bytes(file_) : "";
-        const RunResult run =
-            Host(RunAnswers({.launched = false}), {"--launch", ""}, std::chrono::seconds(30));
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone},
+                                   std::chrono::seconds(30));
         EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
         EXPECT_FALSE(fs::exists(planted_target)) << "the planted path was proposed";
         EXPECT_NE(run.err.find("settings file"), std::string::npos) << run.err;
@@ -307,7 +307,7 @@ TEST_F(SettingsTest, PlantedSettingsFoldersAndUserDirsAreNotUsed) {
             std::printf("skipped \"%s\": needs root\n", c.id);
             continue;
         }
-        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+        const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
         EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
         EXPECT_FALSE(fs::exists(planted_target)) << "the planted path was proposed";
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
@@ -339,7 +339,7 @@ TEST_F(SettingsTest, OversizedSettingsFileIsLeftAlone) {
         out << "K1:" << dir_.File("planted.xml") << "\n";
     }
     fs::resize_file(file_, 9u << 20);  // sparse: costs no disk
-    const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", ""});
+    const RunResult run = Host(RunAnswers({.launched = false}), {"--launch", launch::kNone});
     EXPECT_EQ(run.Messages().back(), kWritten) << run.err;
     EXPECT_FALSE(fs::exists(dir_.File("planted.xml")));
     EXPECT_EQ(fs::file_size(file_), 9u << 20);

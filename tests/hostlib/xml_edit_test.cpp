@@ -12,17 +12,15 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "support/cp932.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using testing_support::Sjis;
 using testing_support::TempDir;
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n";
-
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value_or("?");
-}
 
 std::size_t EntryCount(const std::string& folder) {
     std::size_t n = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "support/cp932.h"
 
 namespace {
 
@@ -28,11 +28,7 @@ std::string Utf8(char32_t cp) {
     return s;
 }
 
-std::string Sjis(const std::string& utf8) {
-    const auto converted = platform::Utf8ToCp932(utf8);
-    EXPECT_TRUE(converted.has_value()) << utf8;
-    return converted.value_or("");
-}
+using testing_support::Sjis;
 
 // The full-width characters of the half-width katakana 0xA1 to 0xDF, in byte order.
 const std::vector<std::string>& FullWidthKana() {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "support/local_user.h"
+#include "support/posix/local_user.h"
 #include "support/temp_dir.h"
 
 namespace {

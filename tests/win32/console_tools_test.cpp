@@ -9,12 +9,15 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
-#include "win32/programs.h"
+#include "support/win32/program_run.h"
 #include "win32/window_driver.h"
 
 namespace {
 
 using namespace win32_driver;
+using testing_support::Handle;
+using testing_support::RunProgram;
+using testing_support::WindowsPath;
 
 const std::string kProgDir = WindowsPath(KAV_PROG_DIR);
 const std::string kSample = WindowsPath(KAV_SOURCE_DIR "/data/sample/K1.json");

@@ -12,7 +12,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
-#include "win32/programs.h"
+#include "support/launch_strings.h"
+#include "support/win32/program_run.h"
 #include "win32/window_driver.h"
 
 #include <commctrl.h>
@@ -22,6 +23,10 @@
 namespace {
 
 using namespace win32_driver;
+using testing_support::Handle;
+using testing_support::RunProgram;
+using testing_support::WindowsPath;
+using testing_support::launch::WindowHears;
 
 const std::string kProgDir = WindowsPath(KAV_PROG_DIR);
 const std::string kSampleDir = WindowsPath(KAV_SOURCE_DIR "/data/sample");
@@ -222,8 +227,7 @@ TEST_F(HostRunTest, ARunChosenAndExecutedReportsToTheHostWindow) {
         PressKey(edit, kVkF8);
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.host_lines,
-              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
+    EXPECT_EQ(run.host_lines, WindowHears(1, 0));
     EXPECT_EQ(company, "株式会社みどり農園");
     EXPECT_EQ(period, "2023/04/01～2024/03/31");
     EXPECT_EQ(owner, host_window);
@@ -249,7 +253,7 @@ TEST_F(HostRunTest, ARefusedPathIsAnsweredAndEscCancels) {
         PressKey(edit, kVkEscape);
     });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.host_lines.back(), "post 33000 1 1");
+    EXPECT_EQ(run.host_lines.back(), testing_support::launch::EndMessageLine(1, 1));
     EXPECT_EQ(refusal.caption, kMessageCaption);
     EXPECT_EQ(refusal.text, "存在しないﾌｫﾙﾀﾞｰが指定されました。");
     EXPECT_EQ(refusal.owner, dialog_window);
@@ -390,8 +394,7 @@ TEST_F(HostRunTest, AMissingDatabaseIsNamedInTheMessage) {
     const HostRun run =
         RunHost({}, [&](DWORD component, HWND) { seen = AnswerMessageBox(component, kIdOk); });
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.host_lines,
-              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 2"}));
+    EXPECT_EQ(run.host_lines, WindowHears(1, 2));
     EXPECT_EQ(seen.text, "システムファイルが存在しません。\n会計データベース: " +
                              platform::NativeToUtf8(missing) +
                              "\n（環境変数 KAVHJN_DB の指定です）");
@@ -441,8 +444,7 @@ TEST_F(HostRunTest, TheProposedNameIsWrittenForEverySample) {
         });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(after_focus_change, proposed);
-        EXPECT_EQ(run.host_lines,
-                  (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
+        EXPECT_EQ(run.host_lines, WindowHears(1, 0));
         EXPECT_EQ(proposed, platform::NativeToUtf8(path));
         const std::optional<std::string> written = platform::ReadFile(path);
         const std::optional<std::string> linux_document =
@@ -499,8 +501,7 @@ TEST_F(HostRunTest, TheHostStaysDisabledAcrossEveryBoxAndDialog) {
         PressKey(edit, kVkF8);
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.host_lines,
-              (std::vector<std::string>{"disable", "foreground", "enable", "post 33000 1 0"}));
+    EXPECT_EQ(run.host_lines, WindowHears(1, 0));
     EXPECT_EQ(host_states, (std::vector<std::string>{"individual refused", "selection closed",
                                                      "folder refused"}));
     EXPECT_EQ(individual.text, kIndividual);

@@ -16,12 +16,6 @@
 
 namespace xmlout_test {
 
-std::string Sjis(const std::string& utf8) {
-    const auto converted = platform::Utf8ToCp932(utf8);
-    EXPECT_TRUE(converted.has_value()) << utf8;
-    return converted.value_or("");
-}
-
 namespace {
 
 template <typename Line, typename Page>

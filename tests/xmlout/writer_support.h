@@ -16,6 +16,7 @@
 #include "hostlib/jet_access.h"
 #include "platform/record_array.h"
 #include "platform/text.h"
+#include "support/cp932.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
@@ -26,8 +27,7 @@ namespace xmlout_test {
 template <typename Record>
 using List = platform::RecordArray<Record>;
 
-// UTF-8 program text as CP932 bytes.
-std::string Sjis(const std::string& utf8);
+using testing_support::Sjis;
 
 // The seven lists and the lump-sum totals of one run.
 struct Lists {

@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
+#include "support/cp932.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -168,8 +169,7 @@ TEST(Win32Files, BoundedReadsAndOwnPlainFilesOnly) {
     }
     EXPECT_EQ(platform::ReadOwnFile(file, 8), "12345678");
     // The message names a native (CP932) path in UTF-8, as every message is.
-    EXPECT_EQ(platform::DescribeReadError(platform::Utf8ToCp932("表.ini").value(),
-                                          ReadError::kMissing, 8),
+    EXPECT_EQ(platform::DescribeReadError(testing_support::Sjis("表.ini"), ReadError::kMissing, 8),
               "表.ini: no such file");
     // A symbolic link is read, but never as one's own file. (Where the system lets this user
     // make one that leads anywhere: Wine's lead nowhere from Linux's side.)

@@ -16,15 +16,14 @@
 #include "platform/system_info.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
+#include "support/cp932.h"
+#include "support/current_directory.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using testing_support::Sjis;
 using testing_support::TempDir;
-
-std::string Sjis(const char* utf8) {
-    return platform::Utf8ToCp932(utf8).value();
-}
 
 // --- code page 932 ------------------------------------------------------------------------
 
@@ -97,10 +96,9 @@ TEST(Win32Profile, ReadsThroughTheSystem) {
     EXPECT_EQ(platform::GetPrivateProfileString("Level", "Kavhjn", "1", out, 2, ini.c_str()), 1u);
 
     // A bare name is the current directory's file, not the Windows folder's.
-    const std::string before = platform::CurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir.path()));
+    const testing_support::ScopedCurrentDirectory in_dir(dir.path());
+    ASSERT_TRUE(in_dir.ok());
     EXPECT_EQ(platform::ReadProfileString("k.ini", "Level", "Kavhjn", "1"), "2");
-    platform::SetCurrentDirectory(before);
 }
 
 // --- markers ------------------------------------------------------------------------------

@@ -4,52 +4,34 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "support/posix/program_run.h"
 #include "support/private_runtime.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing::HasSubstr;
-using testing_support::ScopedEnv;
+using testing_support::kProg;
+using testing_support::RunProgram;
+using testing_support::RunResult;
 using testing_support::TempDir;
 
-const std::string kProg = KAV_PROG_DIR;
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+// Every sample data set file, in name order.
+std::vector<std::string> SampleDataSets() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(KAV_SOURCE_DIR "/data/sample")) {
+        if (entry.path().extension() == ".json") {
+            files.push_back(entry.path().string());
+        }
     }
-    return quoted + "'";
-}
-
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-
-Ran Shell(const std::string& command) {
-    Ran ran;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-        return ran;
-    }
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        ran.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 TEST(KavbatchProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
@@ -57,30 +39,32 @@ TEST(KavbatchProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     TempDir dir;
     const std::string db = dir.File("books.db");
     const std::string docs = dir.File("docs");
-    ASSERT_EQ(Shell(Quote(kProg + "/kavjet") + " create " + Quote(db) + " >/dev/null").status, 0);
-    ASSERT_EQ(Shell(Quote(kProg + "/kavjet") + " import " + Quote(db) + " " +
-                    Quote(KAV_SOURCE_DIR "/data/sample") + "/*.json >/dev/null")
-                  .status,
-              0);
+    const std::string out_file = dir.File("run.out");
+    const std::string err_file = dir.File("run.err");
+    ASSERT_EQ(RunProgram({kProg + "/kavjet", "create", db}, {}, out_file, err_file).status, 0);
+    std::vector<std::string> import = {kProg + "/kavjet", "import", db};
+    for (const std::string& file : SampleDataSets()) {
+        import.push_back(file);
+    }
+    ASSERT_EQ(RunProgram(import, {}, out_file, err_file).status, 0);
     ASSERT_TRUE(platform::CreateDirectories(docs));
 
     // The component: the data set chosen, the proposed path accepted as it stands.
-    const ScopedEnv ui("KAVHJN_UI", "script");
-    const ScopedEnv database("KAVHJN_DB", db);
-    const ScopedEnv documents("XDG_DOCUMENTS_DIR", docs);
-    const ScopedEnv home("HOME", dir.path());
+    const std::vector<std::string> user = {"KAVHJN_DB=" + db, "XDG_DOCUMENTS_DIR=" + docs,
+                                           "HOME=" + dir.path()};
     for (const char* id : {"K1", "K2", "K3"}) {
-        const std::string script =
-            dir.Write("answers", std::string("select ") + id + "\nexecute\nok\n");
-        const ScopedEnv answers("KAVHJN_SCRIPT", script);
-        ASSERT_EQ(Shell(Quote(kProg + "/kavhjn_g") + " </dev/null").status, 0) << id;
+        const RunResult run = testing_support::RunScripted(
+            {kProg + "/kavhjn_g"}, {std::string("select ") + id, "execute", "ok"}, user,
+            {dir.File("component")});
+        ASSERT_EQ(run.status, 0) << id << "\n" << run.err;
     }
 
     // The batch, from another directory with relative paths.
     const std::string out = dir.File("out");
-    const Ran batch = Shell("cd " + Quote(dir.path()) + " && " + Quote(kProg + "/kavbatch") +
-                            " books.db out --jobs 2 2>&1");
-    EXPECT_EQ(batch.status, 1) << batch.out;  // P1 is an individual proprietor's: skipped
+    const RunResult run = RunProgram({kProg + "/kavbatch", "books.db", "out", "--jobs", "2"}, user,
+                                     out_file, err_file, dir.path());
+    const std::string batch = run.out + run.err;
+    EXPECT_EQ(run.status, 1) << batch;  // P1 is an individual proprietor's: skipped
     for (const char* name : {"法人税(減価償却用)_株式会社みどり農園_2023.xml",
                              "法人税(減価償却用)_農事組合法人ひかり_2023.xml",
                              "法人税(減価償却用)_株式会社ｱｵﾊﾞ牧場_2023.xml"}) {
@@ -90,12 +74,12 @@ TEST(KavbatchProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
         ASSERT_TRUE(component && batched);
         EXPECT_FALSE(component->empty());
         EXPECT_TRUE(*component == *batched) << "the files differ";
-        EXPECT_THAT(batch.out, HasSubstr(out + "/" + name));
+        EXPECT_THAT(batch, HasSubstr(out + "/" + name));
     }
-    EXPECT_THAT(batch.out, HasSubstr("P1  やまだ農園　山田一郎  2023/01/01～2023/12/31  スキップ"));
-    EXPECT_THAT(batch.out, HasSubstr("出力 3件、スキップ 1件、失敗 0件"));
+    EXPECT_THAT(batch, HasSubstr("P1  やまだ農園　山田一郎  2023/01/01～2023/12/31  スキップ"));
+    EXPECT_THAT(batch, HasSubstr("出力 3件、スキップ 1件、失敗 0件"));
     // No progress bar where standard error is no terminal.
-    EXPECT_THAT(batch.out, testing::Not(HasSubstr("[#")));
+    EXPECT_THAT(batch, testing::Not(HasSubstr("[#")));
 }
 
 }  // namespace

@@ -5,82 +5,42 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "kav_version.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/win32/windows_api.h"
 #include "support/temp_dir.h"
+#include "support/win32/program_run.h"
 
 #include <shlobj.h>
 
 namespace {
 
 using testing::HasSubstr;
+using testing_support::Handle;
+using testing_support::RunProgram;
 using testing_support::TempDir;
-
-// A folder of the build (a Linux path) as the Windows programs see it: on drive Z:.
-std::string WindowsPath(std::string_view linux_path) {
-    std::string path = "Z:";
-    for (const char c : linux_path) {
-        path += c == '/' ? '\\' : c;
-    }
-    return path;
-}
+using testing_support::WindowsPath;
 
 const std::string kProg = WindowsPath(KAV_PROG_DIR);
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle_);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 struct Ran {
     int status = -1;
     std::string out;  // standard output and standard error
 };
 
-// Runs a command line to its end (at most 60 seconds), its output into a file of folder.
-Ran RunProgram(std::string command_line, const std::string& folder) {
+// Runs a command line (in the system's code page) to its end, its output into a file of folder.
+Ran RunLine(const std::string& command_line, const std::string& folder) {
     Ran ran;
     const std::string out_path = folder + "\\run.out";
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, 1};
-    const Handle out(::CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out.get();
-    startup.hStdError = out.get();
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION child{};
-    if (!::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, 1, 0, nullptr, nullptr,
-                          &startup, &child)) {
-        ADD_FAILURE() << "cannot start " << command_line;
-        return ran;
+    {
+        const Handle out(::CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ran.status = RunProgram(platform::NativeToUtf8(command_line), out.value, {}, out.value);
     }
-    const Handle process(child.hProcess);
-    const Handle thread(child.hThread);
-    if (::WaitForSingleObject(child.hProcess, 60000) != WAIT_OBJECT_0) {
-        ::TerminateProcess(child.hProcess, 99);
-        ADD_FAILURE() << "did not end: " << command_line;
-        return ran;
-    }
-    DWORD status = 0;
-    ::GetExitCodeProcess(child.hProcess, &status);
-    ran.status = static_cast<int>(status);
+    EXPECT_NE(ran.status, -1) << "did not start or end: " << command_line;
     ran.out = platform::ReadFile(out_path).value_or("");
     return ran;
 }
@@ -92,11 +52,11 @@ std::string Quoted(const std::string& text) {
 TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     // Runs of the component hold its real markers: the test processes take turns.
     const Handle turn(::CreateMutexA(nullptr, 0, "kavhjn-win32-host-runs"));
-    ::WaitForSingleObject(turn.get(), INFINITE);
+    ::WaitForSingleObject(turn.value, INFINITE);
     TempDir dir;
     const std::string db = dir.File("books.db");
     const std::string kavjet = Quoted(kProg + "\\kavjet.exe");
-    ASSERT_EQ(RunProgram(kavjet + " create " + Quoted(db), dir.path()).status, 0);
+    ASSERT_EQ(RunLine(kavjet + " create " + Quoted(db), dir.path()).status, 0);
     const std::string samples = WindowsPath(KAV_SOURCE_DIR "/data/sample");
     // K3 under a key of this run's own: the component proposes a path remembered for a key
     // (the Wine prefix keeps the settings file of earlier runs), and only a key never used
@@ -107,17 +67,17 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     ASSERT_NE(key, std::string::npos);
     k3.replace(key, 4, "\"" + fresh_id + "\"");
     const std::string k3_file = dir.Write("K3.json", k3);
-    ASSERT_EQ(RunProgram(kavjet + " import " + Quoted(db) + " " + Quoted(samples + "\\K1.json") +
-                             " " + Quoted(k3_file) + " " + Quoted(samples + "\\P1.json"),
-                         dir.path())
+    ASSERT_EQ(RunLine(kavjet + " import " + Quoted(db) + " " + Quoted(samples + "\\K1.json") + " " +
+                          Quoted(k3_file) + " " + Quoted(samples + "\\P1.json"),
+                      dir.path())
                   .status,
               0);
 
     const std::string out = dir.File("out");
     const Ran batch =
-        RunProgram(Quoted(kProg + "\\kavbatch.exe") + " " + Quoted(db) + " " + Quoted(out) +
-                       " --jobs 2 --summary " + Quoted(dir.File("summary.csv")),
-                   dir.path());
+        RunLine(Quoted(kProg + "\\kavbatch.exe") + " " + Quoted(db) + " " + Quoted(out) +
+                    " --jobs 2 --summary " + Quoted(dir.File("summary.csv")),
+                dir.path());
     EXPECT_EQ(batch.status, 1) << batch.out;  // P1 skipped
     EXPECT_THAT(batch.out, HasSubstr(platform::Utf8ToNative("出力 2件、スキップ 1件、失敗 0件")));
     const auto summary = platform::ReadFile(dir.File("summary.csv"));
@@ -148,7 +108,7 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
         const std::string script =
             dir.Write("answers", "select " + c.id + "\n" + edit + "execute\nok\n");
         ::SetEnvironmentVariableA("KAVHJN_SCRIPT", script.c_str());
-        EXPECT_EQ(RunProgram(Quoted(kProg + "\\kavhjn_g.exe"), dir.path()).status, 0);
+        EXPECT_EQ(RunLine(Quoted(kProg + "\\kavhjn_g.exe"), dir.path()).status, 0);
         const auto component = platform::ReadFile(written);
         const auto batched = platform::ReadFile(platform::JoinPath(out, native_name));
         ::DeleteFileA(written.c_str());
@@ -160,9 +120,9 @@ TEST(KavbatchWindowsProgram, WritesTheComponentsFilesUnderTheNamesItProposes) {
     for (const char* name : {"KAVHJN_UI", "KAVHJN_DB", "KAVHJN_SCRIPT"}) {
         ::SetEnvironmentVariableA(name, nullptr);
     }
-    EXPECT_THAT(RunProgram(Quoted(kProg + "\\kavbatch.exe") + " --version", dir.path()).out,
+    EXPECT_THAT(RunLine(Quoted(kProg + "\\kavbatch.exe") + " --version", dir.path()).out,
                 HasSubstr(std::string("kavbatch ") + kav::kVersion));
-    ::ReleaseMutex(turn.get());
+    ::ReleaseMutex(turn.value);
 }
 
 }  // namespace

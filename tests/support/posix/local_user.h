@@ -3,8 +3,6 @@
 // and the tests run as root; programs are run as that user through setpriv.
 #pragma once
 
-#ifndef _WIN32
-
 #include <pwd.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -64,5 +62,3 @@ inline std::vector<std::string> AsUser(const LocalUser& user) {
 }
 
 }  // namespace testing_support
-
-#endif

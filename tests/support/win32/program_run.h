@@ -1,16 +1,16 @@
 // Starting the program folder's programs from the Windows tests, as a user's shell does: a
-// command line in UTF-16 (Japanese names intact), the standard output to a file when asked,
-// and the build's folders as the programs see them.
+// command line in UTF-16 (Japanese names intact), the standard output (and standard error, when
+// asked) to a file, and the build's folders as the programs see them.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
-#include "win32/window_driver.h"
 
-namespace win32_driver {
+namespace testing_support {
 
 // A folder of the build (a Linux path) as the Windows programs see it: on drive Z:.
 inline std::string WindowsPath(std::string_view linux_path) {
@@ -21,6 +21,7 @@ inline std::string WindowsPath(std::string_view linux_path) {
     return path;
 }
 
+// A handle closed when the scope ends.
 struct Handle {
     explicit Handle(HANDLE handle = nullptr) : value(handle) {}
     ~Handle() {
@@ -34,19 +35,21 @@ struct Handle {
 };
 
 // Runs a command line (UTF-8) to its end; its exit status, or -1 when it did not start or end
-// within 30 seconds. Its standard output goes to output (an inheritable handle) when given,
-// else wherever the test's own goes; while_running is called with its process id.
+// within a minute (then it is ended). Its standard output goes to output (an inheritable
+// handle) when given, else wherever the test's own goes; its standard error to errors when
+// given, else to the test's; while_running is called with its process id.
 inline int RunProgram(std::string_view command_line, HANDLE output = nullptr,
-                      const std::function<void(DWORD)>& while_running = {}) {
+                      const std::function<void(DWORD)>& while_running = {},
+                      HANDLE errors = nullptr) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (output != nullptr) {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = output;
-        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdError = errors != nullptr ? errors : ::GetStdHandle(STD_ERROR_HANDLE);
         startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     }
-    std::wstring line = Wide(command_line);
+    std::wstring line = platform::win32::Wide(command_line);
     PROCESS_INFORMATION child{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, 1, 0, nullptr, nullptr, &startup,
                           &child)) {
@@ -57,7 +60,7 @@ inline int RunProgram(std::string_view command_line, HANDLE output = nullptr,
     if (while_running) {
         while_running(child.dwProcessId);
     }
-    if (::WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(child.hProcess, 60000) != WAIT_OBJECT_0) {
         ::TerminateProcess(child.hProcess, 99);
         return -1;
     }
@@ -66,4 +69,4 @@ inline int RunProgram(std::string_view command_line, HANDLE output = nullptr,
     return static_cast<int>(status);
 }
 
-}  // namespace win32_driver
+}  // namespace testing_support
