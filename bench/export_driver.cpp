@@ -34,14 +34,15 @@ struct LineTotals {
 };
 
 LineTotals Totals(const CKavHjn_G_Kai& kai) {
+    const schedules::ScheduleLists& lists = kai.lists();
     LineTotals totals;
-    totals.Add(kai.teigaku_mei_list());
-    totals.Add(kai.teigaku_oth_list());
-    totals.Add(kai.teiritu_mei_list());
-    totals.Add(kai.teiritu_oth_list());
-    totals.Add(kai.kintou_mei_list());
-    totals.Add(kai.shougaku_mei_list());
-    totals.Add(kai.ikkatu_mei_list());
+    totals.Add(lists.teigaku_mei);
+    totals.Add(lists.teigaku_oth);
+    totals.Add(lists.teiritu_mei);
+    totals.Add(lists.teiritu_oth);
+    totals.Add(lists.kintou_mei);
+    totals.Add(lists.shougaku_mei);
+    totals.Add(lists.ikkatu_mei);
     return totals;
 }
 
@@ -90,11 +91,7 @@ int main(int argc, char** argv) {
             scanned = bench::NowSeconds();
             totals = Totals(kai);
             CKavHjn_G_XML writer(platform::kNoWindow);
-            S_IKKATU_TOUKI touki = kai.ikkatu_touki_block();
-            written = writer.WriteXml(output, 1, &kai.teigaku_mei_list(), &kai.teigaku_oth_list(),
-                                      &kai.teiritu_mei_list(), &kai.teiritu_oth_list(),
-                                      &kai.kintou_mei_list(), &kai.shougaku_mei_list(),
-                                      &kai.ikkatu_mei_list(), &touki);
+            written = kai.WriteOutput(writer);
         }
     }
     const double done = bench::NowSeconds();

@@ -13,7 +13,9 @@
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
 #include "hostlib/program_texts.h"
+#include "platform/global_memory.h"
 #include "platform/text.h"
+#include "schedules/schedule_lists.h"
 #include "xmlout/kavhjn_g_xml.h"
 
 namespace {
@@ -30,6 +32,7 @@ constexpr const char* kProgressMessage = "集計中です。お待ちくださ�
 constexpr const char* kCountingMessage = "対象の資産を数えています。お待ちください....";
 
 using aggregate::Schedule;
+using schedules::ScheduleLists;
 
 // The first line of every message about a value of the data set that the run cannot use.
 constexpr const char* kMsgBadValue = "出力できない値があります。";
@@ -49,6 +52,70 @@ bool ReadBatch(FIND_PARAM* param, void* buffer, long start, short* got) {
         return false;
     }
     return *got >= 0 && *got <= kGenkaBatch;
+}
+
+// A straight-line or declining-balance line, and the page record of every started group of
+// five lines (lines counts this scan's lines of the schedule, the new one included).
+template <auto MakeLine, auto MakePage, auto Lines, auto Pages>
+void BuildPaged(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                ScheduleLists& lists, std::int64_t lines) {
+    (kai.*MakeLine)(genka, genkaho, lists.*Lines);
+    if (kai.field_error_text().empty() && lines % kLinesPerPage == 1) {
+        (kai.*MakePage)(genka, genkaho, lists.*Pages);
+    }
+}
+
+template <auto MakeLine, auto Lines>
+void BuildLine(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+               ScheduleLists& lists, std::int64_t /*lines*/) {
+    (kai.*MakeLine)(genka, genkaho, lists.*Lines);
+}
+
+void BuildLumpSum(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                  ScheduleLists& lists, std::int64_t /*lines*/) {
+    kai.MakeIkkatuMei(genka, genkaho, lists.ikkatu_mei, lists.ikkatu_touki);
+}
+
+// Room for the lines the count found, and for their page records.
+template <auto Lines, auto Pages = nullptr>
+void ReserveFor(ScheduleLists& lists, std::int64_t lines) {
+    const auto room = [](auto& list, std::int64_t records) {
+        list.Reserve(list.GetCount() + static_cast<std::size_t>(records));
+    };
+    room(lists.*Lines, lines);
+    if constexpr (Pages != nullptr) {
+        room(lists.*Pages, (lines + kLinesPerPage - 1) / kLinesPerPage);
+    }
+}
+
+// One schedule as the run reaches it: the builder that makes a routed record's line in the
+// run's lists and, for the schedules the count finds the lines of, the room the scan makes
+// for them beforehand (null for the lump-sum schedule, whose lines are its earlier periods).
+struct ScheduleRoute {
+    Schedule schedule;
+    void (*build)(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                  ScheduleLists& lists, std::int64_t lines);
+    void (*reserve)(ScheduleLists& lists, std::int64_t lines);
+};
+
+using K = CKavHjn_G_Kai;
+using L = ScheduleLists;
+constexpr ScheduleRoute kRoutes[] = {
+    {Schedule::kStraightLine,
+     BuildPaged<&K::MakeTeigakuMei, &K::MakeTeigakuOth, &L::teigaku_mei, &L::teigaku_oth>,
+     ReserveFor<&L::teigaku_mei, &L::teigaku_oth>},
+    {Schedule::kDeclining,
+     BuildPaged<&K::MakeTeirituMei, &K::MakeTeirituOth, &L::teiritu_mei, &L::teiritu_oth>,
+     ReserveFor<&L::teiritu_mei, &L::teiritu_oth>},
+    {Schedule::kDeferred, BuildLine<&K::MakeKintouMei, &L::kintou_mei>, ReserveFor<&L::kintou_mei>},
+    {Schedule::kSmallAmount, BuildLine<&K::MakeShougakuMei, &L::shougaku_mei>,
+     ReserveFor<&L::shougaku_mei>},
+    {Schedule::kLumpSum, BuildLumpSum, nullptr},
+};
+static_assert(schedules::CoversEverySchedule(kRoutes));
+
+const ScheduleRoute& RouteOf(Schedule schedule) {
+    return kRoutes[schedules::IndexOf(schedule)];
 }
 
 }  // namespace
@@ -233,48 +300,10 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
 
 int CKavHjn_G_Kai::WriteOutput(CKavHjn_G_XML& writer) {
     const std::string path = out_path;  // the writer is handed a copy
-    const int written =
-        writer.WriteXml(path, function_no, &teigaku_mei, &teigaku_oth, &teiritu_mei, &teiritu_oth,
-                        &kintou_mei, &shougaku_mei, &ikkatu_mei, &ikkatu_touki);
+    const int written = writer.WriteXml(path, function_no, lists_);
     output_failed_ = writer.output_failed();
     return written == 1 ? 1 : 0;
 }
-
-bool CKavHjn_G_Kai::AllocBatchBuffer() {
-    if (!genka_mem) {
-        genka_mem = platform::GlobalBlock(kGenkaBatchBytes);
-    }
-    if (!genka_mem) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
-        return false;
-    }
-    if (genka_mem.Lock() == nullptr) {
-        genka_mem.Reset();
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
-        return false;
-    }
-    return true;
-}
-
-void CKavHjn_G_Kai::FreeBatchBuffer() {
-    genka_mem.Reset();
-}
-
-namespace {
-
-// Releases the batch buffer on every way out of a pass, an exception included.
-class BatchRelease {
-public:
-    explicit BatchRelease(platform::GlobalBlock& block) : block_(block) {}
-    ~BatchRelease() { block_.Reset(); }
-    BatchRelease(const BatchRelease&) = delete;
-    BatchRelease& operator=(const BatchRelease&) = delete;
-
-private:
-    platform::GlobalBlock& block_;
-};
-
-}  // namespace
 
 int CKavHjn_G_Kai::CountGenka() {
     if (!find_param) {
@@ -296,25 +325,25 @@ int CKavHjn_G_Kai::CountGenka() {
     // read out or packed for it.
     static const std::vector<std::string> kCounted = [] {
         std::vector<std::string> conditions{aggregate::TakesPartSql()};
-        for (const Schedule schedule : {Schedule::kStraightLine, Schedule::kDeclining,
-                                        Schedule::kDeferred, Schedule::kSmallAmount}) {
-            conditions.push_back(aggregate::ScheduleSql(schedule) + " AND " +
-                                 aggregate::GetsALineSql(schedule));
+        for (const ScheduleRoute& route : kRoutes) {
+            if (route.reserve != nullptr) {
+                conditions.push_back(aggregate::ScheduleSql(route.schedule) + " AND " +
+                                     aggregate::GetsALineSql(route.schedule));
+            }
         }
         return conditions;
     }();
-    std::int64_t counts[5] = {};
-    static_assert(std::size(counts) == 5);
+    std::int64_t counts[1 + schedules::kScheduleCount] = {};
     if (g_jet_access == nullptr ||
         g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
     target_count += counts[0];
-    counted_teigaku = counts[1];
-    counted_teiritu = counts[2];
-    counted_kintou = counts[3];
-    counted_shougaku = counts[4];
+    const std::int64_t* count = counts + 1;
+    for (const ScheduleRoute& route : kRoutes) {
+        counted_[schedules::IndexOf(route.schedule)] = route.reserve != nullptr ? *count++ : 0;
+    }
 
     if (target_count == 0) {
         nothing_to_output_ = true;
@@ -329,22 +358,22 @@ int CKavHjn_G_Kai::ScanGenka() {
         ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
         return 0;
     }
-    if (!AllocBatchBuffer()) {
+    // The batch buffer lives for the pass and is released on every way out of it.
+    platform::GlobalBlock batch(kGenkaBatchBytes);
+    if (!batch || batch.Lock() == nullptr) {
+        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
-    const BatchRelease release(genka_mem);
 
     ReserveLines();
-    std::int64_t teigaku_count = 0;
-    std::int64_t teiritu_count = 0;
+    std::int64_t lines[schedules::kScheduleCount] = {};
     handled_count = 0;
-    auto* records = static_cast<S_GENKA*>(genka_mem.address());
+    auto* records = static_cast<S_GENKA*>(batch.address());
     S_GENKAHO genkaho{};
     long start = 0;
     short got = 0;
     do {
-        if (!ReadBatch(find_param.get(), genka_mem.address(), start, &got)) {
-            FreeBatchBuffer();
+        if (!ReadBatch(find_param.get(), batch.address(), start, &got)) {
             ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
             return 0;
         }
@@ -362,13 +391,11 @@ int CKavHjn_G_Kai::ScanGenka() {
             }
             genkaho = S_GENKAHO{};
             if (g_jet_access->ReadGenkaHoCode(&genka, &genkaho) != kJetOk) {
-                FreeBatchBuffer();
                 ShowMessage(kMsgGenkaHo, platform::kMbOkExclamation);
                 return 0;
             }
             current_record_no = batch_start + i + 1;
-            if (!RouteGenka(genka, genkaho, &teigaku_count, &teiritu_count)) {
-                FreeBatchBuffer();
+            if (!RouteGenka(genka, genkaho, lines)) {
                 ShowMessage(field_error, platform::kMbOkExclamation);
                 return 0;
             }
@@ -376,86 +403,37 @@ int CKavHjn_G_Kai::ScanGenka() {
         }
     } while (got == kGenkaBatch);
 
-    TrimIkkatuMei(ikkatu_mei);
-    FreeBatchBuffer();
+    TrimIkkatuMei(lists_.ikkatu_mei);
     // The builders append; the kind order is made once here, in linear time.
-    SortLinesByKind(teigaku_mei);
-    SortLinesByKind(teiritu_mei);
+    SortLinesByKind(lists_.teigaku_mei);
+    SortLinesByKind(lists_.teiritu_mei);
     return 1;
 }
 
 void CKavHjn_G_Kai::ReserveLines() {
-    const auto room = [](auto& list, std::int64_t lines) {
-        list.Reserve(list.GetCount() + static_cast<std::size_t>(lines));
-    };
-    room(teigaku_mei, counted_teigaku);
-    room(teigaku_oth, (counted_teigaku + kLinesPerPage - 1) / kLinesPerPage);
-    room(teiritu_mei, counted_teiritu);
-    room(teiritu_oth, (counted_teiritu + kLinesPerPage - 1) / kLinesPerPage);
-    room(kintou_mei, counted_kintou);
-    room(shougaku_mei, counted_shougaku);
+    for (const ScheduleRoute& route : kRoutes) {
+        if (route.reserve != nullptr) {
+            route.reserve(lists_, counted_[schedules::IndexOf(route.schedule)]);
+        }
+    }
 }
 
 bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
-                               std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
+                               std::int64_t (&lines)[schedules::kScheduleCount]) {
     const Schedule schedule = aggregate::ScheduleOf(genka);
     // A record of a schedule whose values cannot be true stops the run, whether it would get a
     // line or not.
     if (!RecordCanBeTrue(genka, genkaho)) {
         return false;
     }
-    // Straight-line and declining-balance records are tested once; one that is rejected
-    // reaches no other schedule. A deferred or small-amount record of status 2 gets no line.
-    switch (schedule) {
-        case Schedule::kStraightLine:
-        case Schedule::kDeclining:
-            if (IsTargetGenka(genka, genkaho) != 1) {
-                return true;
-            }
-            break;
-        case Schedule::kDeferred:
-        case Schedule::kSmallAmount:
-            if (genka.status == 2) {
-                return true;
-            }
-            break;
-        case Schedule::kLumpSum:
-            break;
-        case Schedule::kNone:
-            return true;
-    }
-    // A small-amount asset is listed in the period it was put into service only.
-    if (schedule == Schedule::kSmallAmount &&
-        !aggregate::SmallAmountOfThePeriod(genka.acquire_date, period_from, period_to)) {
+    // Each schedule's own test, as the count made it: a record it rejects reaches no other
+    // schedule.
+    if (schedule == Schedule::kNone ||
+        !aggregate::GetsALine(aggregate::RecordFactsOf(genka, genkaho), period_from, period_to)) {
         return true;
     }
-    switch (schedule) {
-        case Schedule::kStraightLine:
-            ++*teigaku_count;
-            MakeTeigakuMei(genka, genkaho, teigaku_mei);
-            if (field_error.empty() && *teigaku_count % kLinesPerPage == 1) {
-                MakeTeigakuOth(genka, genkaho, teigaku_oth);
-            }
-            break;
-        case Schedule::kDeclining:
-            ++*teiritu_count;
-            MakeTeirituMei(genka, genkaho, teiritu_mei);
-            if (field_error.empty() && *teiritu_count % kLinesPerPage == 1) {
-                MakeTeirituOth(genka, genkaho, teiritu_oth);
-            }
-            break;
-        case Schedule::kDeferred:
-            MakeKintouMei(genka, genkaho, kintou_mei);
-            break;
-        case Schedule::kSmallAmount:
-            MakeShougakuMei(genka, genkaho, shougaku_mei);
-            break;
-        case Schedule::kLumpSum:
-            MakeIkkatuMei(genka, genkaho, ikkatu_mei, ikkatu_touki);
-            break;
-        case Schedule::kNone:
-            break;
-    }
+    std::int64_t& made = lines[schedules::IndexOf(schedule)];
+    RouteOf(schedule).build(*this, genka, genkaho, lists_, ++made);
     return field_error.empty();
 }
 

@@ -15,20 +15,12 @@
 #include <string_view>
 
 #include "hostlib/records.h"
+#include "schedules/schedules.h"
 
 namespace aggregate {
 
-// The schedule a ledger record is routed to by its method, kind and lump-sum mark, in the
-// order the routing tests them. Whether it gets a line there is each schedule's own test
-// (GetsALine).
-enum class Schedule {
-    kNone,          // land (kind 10) and records of no schedule
-    kStraightLine,  // method 1 (定額法)
-    kDeclining,     // method 0 (定率法)
-    kDeferred,      // method 2, kind 8, not lump-sum (繰延資産)
-    kSmallAmount,   // method 3 (少額減価償却資産)
-    kLumpSum,       // method 2, lump-sum (一括償却資産)
-};
+// The schedule a ledger record is routed to (the schedules' own table names them).
+using Schedule = schedules::Schedule;
 
 // The kind_no that never takes part in the aggregation (land).
 inline constexpr std::int8_t kKindNeverListed = 10;

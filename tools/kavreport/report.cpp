@@ -11,6 +11,7 @@
 #include "kavschema/schema.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "schedules/schedules.h"
 #include "xmlout/form_tags.h"
 
 namespace kavreport {
@@ -116,14 +117,18 @@ struct Column {
 };
 
 struct FormView {
-    const char* element;
-    const char* number;  // 別表十六(一)
+    schedules::Schedule schedule;
     const char* title;
     const char* prefix;  // of the leaf tags
     std::vector<Column> columns;
     Figures (*figures)(const Leaves&, const char* prefix);
     bool has_limit = true;  // (七) has no limit, booked amount, shortfall or excess
 };
+
+// The form element and the tax form's number of a view's schedule.
+const schedules::ScheduleInfo& InfoOf(const FormView& view) {
+    return schedules::kSchedules[schedules::IndexOf(view.schedule)];
+}
 
 std::string P(const char* prefix, const char* code) {
     return std::string(prefix) + code;
@@ -173,14 +178,14 @@ const std::vector<Column> kShortExcess = {
 
 const std::vector<FormView>& Views() {
     static const std::vector<FormView> views = {
-        {"VDK160119", "別表十六(一)",
+        {schedules::Schedule::kStraightLine,
          "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書", "TEIGAKU_MEISAI_19_",
          Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2600"}},
                                {"普通償却限度額", Kind::kAmount, {"3000"}, "limit"},
                                {"特別償却額", Kind::kAmount, {"3220"}, "extra"}}),
               kShortExcess),
          TeigakuFigures},
-        {"VDK160219", "別表十六(二)",
+        {schedules::Schedule::kDeclining,
          "旧定率法又は定率法による減価償却資産の償却額の計算に関する明細書", "TEIRITU_MEISAI_19_",
          Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2500"}},
                                {"保証率", Kind::kPlain, {"2700"}},
@@ -189,8 +194,7 @@ const std::vector<FormView>& Views() {
                                {"特別償却額", Kind::kAmount, {"3620"}, "extra"}}),
               kShortExcess),
          TeirituFigures},
-        {"VDK160619",
-         "別表十六(六)",
+        {schedules::Schedule::kDeferred,
          "繰延資産の償却額の計算に関する明細書",
          "KINTOUSHOUKYAKU_MEISAI_",
          {{"行", Kind::kNumber, {}},
@@ -204,8 +208,7 @@ const std::vector<FormView>& Views() {
           {"償却不足額", Kind::kFigure, {}, "shortfall"},
           {"償却超過額", Kind::kFigure, {}, "excess"}},
          KintouFigures},
-        {"VDK160719",
-         "別表十六(七)",
+        {schedules::Schedule::kSmallAmount,
          "少額減価償却資産の取得価額の損金算入の特例に関する明細書",
          "SHOUGAKU_MEISAI_",
          {{"行", Kind::kNumber, {}},
@@ -217,8 +220,7 @@ const std::vector<FormView>& Views() {
           {"差引改定取得価額", Kind::kAmount, {"0700"}}},
          ShougakuFigures,
          false},
-        {"VDK160819",
-         "別表十六(八)",
+        {schedules::Schedule::kLumpSum,
          "一括償却資産の損金算入に関する明細書",
          "IKKATU_MEISAI_",
          {{"行", Kind::kNumber, {}},
@@ -363,7 +365,7 @@ void Row(std::string& out, const FormView& view, const Line& line, const Figures
 
 void Totals(std::string& out, const FormView& view, const Figures& sum) {
     out += "<table class=\"totals\"><caption>";
-    Escaped(out, view.number);
+    Escaped(out, InfoOf(view).table);
     out += " の合計</caption>\n<tr>";
     struct Item {
         const char* heading;
@@ -456,7 +458,7 @@ public:
         Head();
         view_ = nullptr;
         for (const FormView& view : Views()) {
-            if (form == view.element) {
+            if (form == InfoOf(view).form) {
                 view_ = &view;
             }
         }
@@ -477,7 +479,7 @@ public:
         sheet_open_ = false;
         table_open_ = false;
         out_ += "<section class=\"form\" id=\"";
-        out_ += view_->element;
+        out_ += InfoOf(*view_).form;
         out_ += "\">\n";
         return Flush(false);
     }
@@ -553,7 +555,7 @@ private:
     // Each page of the form is a sheet of its own, headed like the printed form.
     void SheetStart(const std::string& page) {
         out_ += "<div class=\"sheet\">\n<h2>";
-        Escaped(out_, view_->number);
+        Escaped(out_, InfoOf(*view_).table);
         out_ += " <span class=\"title\">";
         Escaped(out_, view_->title);
         out_ += "</span>";
