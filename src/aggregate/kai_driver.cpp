@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kMsgMemory = "ﾒﾓﾘが不足しています。";
 constexpr const char* kMsgKanri = "管理ﾌｧｲﾙの読み込みに失敗しました。";
 constexpr const char* kMsgKanri3 = "管理ﾌｧｲﾙ3の読み込みに失敗しました。";
 constexpr const char* kMsgNoTarget = "対象となるデータが１件もありません。";
@@ -32,6 +31,7 @@ constexpr const char* kProgressMessage = "集計中です。お待ちくださ�
 constexpr const char* kCountingMessage = "対象の資産を数えています。お待ちください....";
 
 using aggregate::Schedule;
+using hostlib::kMsgNoMemory;
 using schedules::ScheduleLists;
 
 // The first line of every message about a value of the data set that the run cannot use.
@@ -127,7 +127,7 @@ CKavHjn_G_Kai::~CKavHjn_G_Kai() = default;
 int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
     find_param.reset(new (std::nothrow) FIND_PARAM{});
     if (!find_param) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     out_path = path;
@@ -135,7 +135,7 @@ int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
 
     const std::unique_ptr<S_KANRI> kanri(new (std::nothrow) S_KANRI{});
     if (!kanri) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     if (g_jet_access == nullptr || g_jet_access->ReadKanri(kanri.get()) != kJetOk) {
@@ -145,7 +145,7 @@ int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
     {
         const std::unique_ptr<S_KANRI3> kanri3(new (std::nothrow) S_KANRI3{});
         if (!kanri3) {
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
         if (g_jet_access->ReadKanri3(kanri3.get()) != kJetOk) {
@@ -240,7 +240,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     }
     std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
     if (!writer) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     // The progress window comes before the count: counting a large ledger takes a while, and
@@ -250,7 +250,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         scale_dlg.reset(new (std::nothrow) hostlib::CScaleDlg(&parent_window));
         if (!scale_dlg) {
             writer.reset();
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
     }
@@ -285,7 +285,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         }
     } catch (const std::bad_alloc&) {
         // A schedule list that cannot grow any more: the run stops like any memory shortage.
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         result = 0;
     }
 
@@ -309,7 +309,7 @@ int CKavHjn_G_Kai::CountGenka() {
     if (!find_param) {
         find_param.reset(new (std::nothrow) FIND_PARAM{});
         if (!find_param) {
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
     }
@@ -336,7 +336,7 @@ int CKavHjn_G_Kai::CountGenka() {
     std::int64_t counts[1 + schedules::kScheduleCount] = {};
     if (g_jet_access == nullptr ||
         g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     target_count += counts[0];
@@ -361,7 +361,7 @@ int CKavHjn_G_Kai::ScanGenka() {
     // The batch buffer lives for the pass and is released on every way out of it.
     platform::GlobalBlock batch(kGenkaBatchBytes);
     if (!batch || batch.Lock() == nullptr) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
 
