@@ -34,15 +34,8 @@ struct LineTotals {
 };
 
 LineTotals Totals(const CKavHjn_G_Kai& kai) {
-    const schedules::ScheduleLists& lists = kai.lists();
     LineTotals totals;
-    totals.Add(lists.teigaku_mei);
-    totals.Add(lists.teigaku_oth);
-    totals.Add(lists.teiritu_mei);
-    totals.Add(lists.teiritu_oth);
-    totals.Add(lists.kintou_mei);
-    totals.Add(lists.shougaku_mei);
-    totals.Add(lists.ikkatu_mei);
+    schedules::ForEachList(kai.lists(), [&totals](const auto& list) { totals.Add(list); });
     return totals;
 }
 

@@ -26,6 +26,19 @@ struct ScheduleLists {
     S_IKKATU_TOUKI ikkatu_touki{};
 };
 
+// Calls visit(list) with each list of the run (line lists and page lists), in the order of
+// the members.
+template <typename Visit>
+void ForEachList(const ScheduleLists& lists, Visit&& visit) {
+    visit(lists.teigaku_mei);
+    visit(lists.teigaku_oth);
+    visit(lists.teiritu_mei);
+    visit(lists.teiritu_oth);
+    visit(lists.kintou_mei);
+    visit(lists.shougaku_mei);
+    visit(lists.ikkatu_mei);
+}
+
 // The lines of a schedule's line list (page records and the lump-sum totals not counted); 0
 // for Schedule::kNone.
 inline std::size_t LineCount(const ScheduleLists& lists, Schedule schedule) {

@@ -396,8 +396,7 @@ bool WriteForm(const xmlout::ElementWriter& out, ScheduleLists& lists) {
     return out.Open(Form.form, 2) && WriteLines(out, Form, lines, pages) && out.Close(Form.form, 2);
 }
 
-// The lump-sum form: the lines of the earlier periods and the current period's totals block,
-// whose month count is cleared when its cost total is zero or empty.
+// The lump-sum form: the lines of the earlier periods, then the current period's totals block.
 xmlout::FormTags LumpSumTags() {
     xmlout::FormTags tags = TagsOf(kIkkatuForm);
     tags.totals = kToukiElement.c_str();
@@ -405,6 +404,8 @@ xmlout::FormTags LumpSumTags() {
     return tags;
 }
 
+// Nothing when there are no lines and no cost total; the totals' month count is cleared when
+// their cost total is zero or empty.
 bool WriteLumpSumForm(const xmlout::ElementWriter& out, ScheduleLists& lists) {
     S_IKKATU_TOUKI& touki = lists.ikkatu_touki;
     if (lists.ikkatu_mei.IsEmpty() && platform::FieldEmpty(touki.cost_total)) {
