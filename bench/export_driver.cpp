@@ -35,13 +35,7 @@ struct LineTotals {
 
 LineTotals Totals(const CKavHjn_G_Kai& kai) {
     LineTotals totals;
-    totals.Add(kai.teigaku_mei_list());
-    totals.Add(kai.teigaku_oth_list());
-    totals.Add(kai.teiritu_mei_list());
-    totals.Add(kai.teiritu_oth_list());
-    totals.Add(kai.kintou_mei_list());
-    totals.Add(kai.shougaku_mei_list());
-    totals.Add(kai.ikkatu_mei_list());
+    schedules::ForEachList(kai.lists(), [&totals](const auto& list) { totals.Add(list); });
     return totals;
 }
 
@@ -90,11 +84,7 @@ int main(int argc, char** argv) {
             scanned = bench::NowSeconds();
             totals = Totals(kai);
             CKavHjn_G_XML writer(platform::kNoWindow);
-            S_IKKATU_TOUKI touki = kai.ikkatu_touki_block();
-            written = writer.WriteXml(output, 1, &kai.teigaku_mei_list(), &kai.teigaku_oth_list(),
-                                      &kai.teiritu_mei_list(), &kai.teiritu_oth_list(),
-                                      &kai.kintou_mei_list(), &kai.shougaku_mei_list(),
-                                      &kai.ikkatu_mei_list(), &touki);
+            written = kai.WriteOutput(writer);
         }
     }
     const double done = bench::NowSeconds();

@@ -1,9 +1,7 @@
 // The run of the aggregator: conditions from the control records, the count and the scan of
-// the fixed-asset ledger in batches of 30, the routing of each asset record to its schedule,
-// the progress window and the hand-over to the interchange writer.
-#include <cstdio>
+// the fixed-asset ledger in batches of 30, the route of each asset record to its schedule, the
+// progress window and the hand-over to the interchange writer.
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,12 +11,12 @@
 #include "hostlib/globals.h"
 #include "hostlib/jet_access.h"
 #include "hostlib/program_texts.h"
-#include "platform/text.h"
+#include "platform/global_memory.h"
+#include "schedules/schedule_lists.h"
 #include "xmlout/kavhjn_g_xml.h"
 
 namespace {
 
-constexpr const char* kMsgMemory = "ﾒﾓﾘが不足しています。";
 constexpr const char* kMsgKanri = "管理ﾌｧｲﾙの読み込みに失敗しました。";
 constexpr const char* kMsgKanri3 = "管理ﾌｧｲﾙ3の読み込みに失敗しました。";
 constexpr const char* kMsgNoTarget = "対象となるデータが１件もありません。";
@@ -30,11 +28,8 @@ constexpr const char* kProgressMessage = "集計中です。お待ちくださ�
 constexpr const char* kCountingMessage = "対象の資産を数えています。お待ちください....";
 
 using aggregate::Schedule;
-
-// The first line of every message about a value of the data set that the run cannot use.
-constexpr const char* kMsgBadValue = "出力できない値があります。";
-// The field a disposal record is named by.
-constexpr const char* kDisposalField = "除売却年月日";
+using hostlib::kMsgNoMemory;
+using schedules::ScheduleLists;
 
 // Lines per page of the straight-line and declining-balance schedules.
 constexpr std::int64_t kLinesPerPage = 5;
@@ -51,6 +46,70 @@ bool ReadBatch(FIND_PARAM* param, void* buffer, long start, short* got) {
     return *got >= 0 && *got <= kGenkaBatch;
 }
 
+// A straight-line or declining-balance line, and the page record of every started group of
+// five lines (lines counts this scan's lines of the schedule, the new one included).
+template <auto MakeLine, auto MakePage, auto Lines, auto Pages>
+void BuildPaged(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                ScheduleLists& lists, std::int64_t lines) {
+    (kai.*MakeLine)(genka, genkaho, lists.*Lines);
+    if (kai.field_error_text().empty() && lines % kLinesPerPage == 1) {
+        (kai.*MakePage)(genka, genkaho, lists.*Pages);
+    }
+}
+
+template <auto MakeLine, auto Lines>
+void BuildLine(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+               ScheduleLists& lists, std::int64_t /*lines*/) {
+    (kai.*MakeLine)(genka, genkaho, lists.*Lines);
+}
+
+void BuildLumpSum(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                  ScheduleLists& lists, std::int64_t /*lines*/) {
+    kai.MakeIkkatuMei(genka, genkaho, lists.ikkatu_mei, lists.ikkatu_touki);
+}
+
+// Room for the lines the count found, and for their page records.
+template <auto Lines, auto Pages = nullptr>
+void ReserveFor(ScheduleLists& lists, std::int64_t lines) {
+    const auto room = [](auto& list, std::int64_t records) {
+        list.Reserve(list.GetCount() + static_cast<std::size_t>(records));
+    };
+    room(lists.*Lines, lines);
+    if constexpr (Pages != nullptr) {
+        room(lists.*Pages, (lines + kLinesPerPage - 1) / kLinesPerPage);
+    }
+}
+
+// One schedule as the run reaches it: the builder that makes a routed record's line in the
+// run's lists and, for the schedules the count finds the lines of, the room the scan makes
+// for them beforehand (null for the lump-sum schedule, whose lines are its earlier periods).
+struct ScheduleRoute {
+    Schedule schedule;
+    void (*build)(CKavHjn_G_Kai& kai, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                  ScheduleLists& lists, std::int64_t lines);
+    void (*reserve)(ScheduleLists& lists, std::int64_t lines);
+};
+
+using K = CKavHjn_G_Kai;
+using L = ScheduleLists;
+constexpr ScheduleRoute kRoutes[] = {
+    {Schedule::kStraightLine,
+     BuildPaged<&K::MakeTeigakuMei, &K::MakeTeigakuOth, &L::teigaku_mei, &L::teigaku_oth>,
+     ReserveFor<&L::teigaku_mei, &L::teigaku_oth>},
+    {Schedule::kDeclining,
+     BuildPaged<&K::MakeTeirituMei, &K::MakeTeirituOth, &L::teiritu_mei, &L::teiritu_oth>,
+     ReserveFor<&L::teiritu_mei, &L::teiritu_oth>},
+    {Schedule::kDeferred, BuildLine<&K::MakeKintouMei, &L::kintou_mei>, ReserveFor<&L::kintou_mei>},
+    {Schedule::kSmallAmount, BuildLine<&K::MakeShougakuMei, &L::shougaku_mei>,
+     ReserveFor<&L::shougaku_mei>},
+    {Schedule::kLumpSum, BuildLumpSum, nullptr},
+};
+static_assert(schedules::CoversEverySchedule(kRoutes));
+
+const ScheduleRoute& RouteOf(Schedule schedule) {
+    return kRoutes[schedules::IndexOf(schedule)];
+}
+
 }  // namespace
 
 CKavHjn_G_Kai::CKavHjn_G_Kai(platform::Hwnd parent) : parent_wnd(parent) {}
@@ -60,7 +119,7 @@ CKavHjn_G_Kai::~CKavHjn_G_Kai() = default;
 int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
     find_param.reset(new (std::nothrow) FIND_PARAM{});
     if (!find_param) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     out_path = path;
@@ -68,7 +127,7 @@ int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
 
     const std::unique_ptr<S_KANRI> kanri(new (std::nothrow) S_KANRI{});
     if (!kanri) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     if (g_jet_access == nullptr || g_jet_access->ReadKanri(kanri.get()) != kJetOk) {
@@ -78,7 +137,7 @@ int CKavHjn_G_Kai::SetCondition(const std::string& path, short function) {
     {
         const std::unique_ptr<S_KANRI3> kanri3(new (std::nothrow) S_KANRI3{});
         if (!kanri3) {
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
         if (g_jet_access->ReadKanri3(kanri3.get()) != kJetOk) {
@@ -173,7 +232,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     }
     std::unique_ptr<CKavHjn_G_XML> writer(new (std::nothrow) CKavHjn_G_XML(parent_wnd));
     if (!writer) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     // The progress window comes before the count: counting a large ledger takes a while, and
@@ -183,7 +242,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         scale_dlg.reset(new (std::nothrow) hostlib::CScaleDlg(&parent_window));
         if (!scale_dlg) {
             writer.reset();
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
     }
@@ -218,7 +277,7 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
         }
     } catch (const std::bad_alloc&) {
         // A schedule list that cannot grow any more: the run stops like any memory shortage.
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         result = 0;
     }
 
@@ -233,54 +292,16 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
 
 int CKavHjn_G_Kai::WriteOutput(CKavHjn_G_XML& writer) {
     const std::string path = out_path;  // the writer is handed a copy
-    const int written =
-        writer.WriteXml(path, function_no, &teigaku_mei, &teigaku_oth, &teiritu_mei, &teiritu_oth,
-                        &kintou_mei, &shougaku_mei, &ikkatu_mei, &ikkatu_touki);
+    const int written = writer.WriteXml(path, function_no, lists_);
     output_failed_ = writer.output_failed();
     return written == 1 ? 1 : 0;
 }
-
-bool CKavHjn_G_Kai::AllocBatchBuffer() {
-    if (!genka_mem) {
-        genka_mem = platform::GlobalBlock(kGenkaBatchBytes);
-    }
-    if (!genka_mem) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
-        return false;
-    }
-    if (genka_mem.Lock() == nullptr) {
-        genka_mem.Reset();
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
-        return false;
-    }
-    return true;
-}
-
-void CKavHjn_G_Kai::FreeBatchBuffer() {
-    genka_mem.Reset();
-}
-
-namespace {
-
-// Releases the batch buffer on every way out of a pass, an exception included.
-class BatchRelease {
-public:
-    explicit BatchRelease(platform::GlobalBlock& block) : block_(block) {}
-    ~BatchRelease() { block_.Reset(); }
-    BatchRelease(const BatchRelease&) = delete;
-    BatchRelease& operator=(const BatchRelease&) = delete;
-
-private:
-    platform::GlobalBlock& block_;
-};
-
-}  // namespace
 
 int CKavHjn_G_Kai::CountGenka() {
     if (!find_param) {
         find_param.reset(new (std::nothrow) FIND_PARAM{});
         if (!find_param) {
-            ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+            ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
             return 0;
         }
     }
@@ -296,25 +317,25 @@ int CKavHjn_G_Kai::CountGenka() {
     // read out or packed for it.
     static const std::vector<std::string> kCounted = [] {
         std::vector<std::string> conditions{aggregate::TakesPartSql()};
-        for (const Schedule schedule : {Schedule::kStraightLine, Schedule::kDeclining,
-                                        Schedule::kDeferred, Schedule::kSmallAmount}) {
-            conditions.push_back(aggregate::ScheduleSql(schedule) + " AND " +
-                                 aggregate::GetsALineSql(schedule));
+        for (const ScheduleRoute& route : kRoutes) {
+            if (route.reserve != nullptr) {
+                conditions.push_back(aggregate::ScheduleSql(route.schedule) + " AND " +
+                                     aggregate::GetsALineSql(route.schedule));
+            }
         }
         return conditions;
     }();
-    std::int64_t counts[5] = {};
-    static_assert(std::size(counts) == 5);
+    std::int64_t counts[1 + schedules::kScheduleCount] = {};
     if (g_jet_access == nullptr ||
         g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
-        ShowMessage(kMsgMemory, platform::kMbOkExclamation);
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
     target_count += counts[0];
-    counted_teigaku = counts[1];
-    counted_teiritu = counts[2];
-    counted_kintou = counts[3];
-    counted_shougaku = counts[4];
+    const std::int64_t* count = counts + 1;
+    for (const ScheduleRoute& route : kRoutes) {
+        counted_[schedules::IndexOf(route.schedule)] = route.reserve != nullptr ? *count++ : 0;
+    }
 
     if (target_count == 0) {
         nothing_to_output_ = true;
@@ -329,22 +350,22 @@ int CKavHjn_G_Kai::ScanGenka() {
         ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
         return 0;
     }
-    if (!AllocBatchBuffer()) {
+    // The batch buffer lives for the pass and is released on every way out of it.
+    platform::GlobalBlock batch(kGenkaBatchBytes);
+    if (!batch || batch.Lock() == nullptr) {
+        ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }
-    const BatchRelease release(genka_mem);
 
     ReserveLines();
-    std::int64_t teigaku_count = 0;
-    std::int64_t teiritu_count = 0;
+    std::int64_t lines[schedules::kScheduleCount] = {};
     handled_count = 0;
-    auto* records = static_cast<S_GENKA*>(genka_mem.address());
+    auto* records = static_cast<S_GENKA*>(batch.address());
     S_GENKAHO genkaho{};
     long start = 0;
     short got = 0;
     do {
-        if (!ReadBatch(find_param.get(), genka_mem.address(), start, &got)) {
-            FreeBatchBuffer();
+        if (!ReadBatch(find_param.get(), batch.address(), start, &got)) {
             ShowMessage(kMsgScanRead, platform::kMbOkExclamation);
             return 0;
         }
@@ -362,13 +383,11 @@ int CKavHjn_G_Kai::ScanGenka() {
             }
             genkaho = S_GENKAHO{};
             if (g_jet_access->ReadGenkaHoCode(&genka, &genkaho) != kJetOk) {
-                FreeBatchBuffer();
                 ShowMessage(kMsgGenkaHo, platform::kMbOkExclamation);
                 return 0;
             }
             current_record_no = batch_start + i + 1;
-            if (!RouteGenka(genka, genkaho, &teigaku_count, &teiritu_count)) {
-                FreeBatchBuffer();
+            if (!RouteGenka(genka, genkaho, lines)) {
                 ShowMessage(field_error, platform::kMbOkExclamation);
                 return 0;
             }
@@ -376,222 +395,38 @@ int CKavHjn_G_Kai::ScanGenka() {
         }
     } while (got == kGenkaBatch);
 
-    TrimIkkatuMei(ikkatu_mei);
-    FreeBatchBuffer();
+    TrimIkkatuMei(lists_.ikkatu_mei);
     // The builders append; the kind order is made once here, in linear time.
-    SortLinesByKind(teigaku_mei);
-    SortLinesByKind(teiritu_mei);
+    SortLinesByKind(lists_.teigaku_mei);
+    SortLinesByKind(lists_.teiritu_mei);
     return 1;
 }
 
 void CKavHjn_G_Kai::ReserveLines() {
-    const auto room = [](auto& list, std::int64_t lines) {
-        list.Reserve(list.GetCount() + static_cast<std::size_t>(lines));
-    };
-    room(teigaku_mei, counted_teigaku);
-    room(teigaku_oth, (counted_teigaku + kLinesPerPage - 1) / kLinesPerPage);
-    room(teiritu_mei, counted_teiritu);
-    room(teiritu_oth, (counted_teiritu + kLinesPerPage - 1) / kLinesPerPage);
-    room(kintou_mei, counted_kintou);
-    room(shougaku_mei, counted_shougaku);
+    for (const ScheduleRoute& route : kRoutes) {
+        if (route.reserve != nullptr) {
+            route.reserve(lists_, counted_[schedules::IndexOf(route.schedule)]);
+        }
+    }
 }
 
 bool CKavHjn_G_Kai::RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
-                               std::int64_t* teigaku_count, std::int64_t* teiritu_count) {
+                               std::int64_t (&lines)[schedules::kScheduleCount]) {
     const Schedule schedule = aggregate::ScheduleOf(genka);
     // A record of a schedule whose values cannot be true stops the run, whether it would get a
     // line or not.
     if (!RecordCanBeTrue(genka, genkaho)) {
         return false;
     }
-    // Straight-line and declining-balance records are tested once; one that is rejected
-    // reaches no other schedule. A deferred or small-amount record of status 2 gets no line.
-    switch (schedule) {
-        case Schedule::kStraightLine:
-        case Schedule::kDeclining:
-            if (IsTargetGenka(genka, genkaho) != 1) {
-                return true;
-            }
-            break;
-        case Schedule::kDeferred:
-        case Schedule::kSmallAmount:
-            if (genka.status == 2) {
-                return true;
-            }
-            break;
-        case Schedule::kLumpSum:
-            break;
-        case Schedule::kNone:
-            return true;
-    }
-    // A small-amount asset is listed in the period it was put into service only.
-    if (schedule == Schedule::kSmallAmount &&
-        !aggregate::SmallAmountOfThePeriod(genka.acquire_date, period_from, period_to)) {
+    // Each schedule's own test, as the count made it: a record it rejects reaches no other
+    // schedule.
+    if (schedule == Schedule::kNone ||
+        !aggregate::GetsALine(aggregate::RecordFactsOf(genka, genkaho), period_from, period_to)) {
         return true;
     }
-    switch (schedule) {
-        case Schedule::kStraightLine:
-            ++*teigaku_count;
-            MakeTeigakuMei(genka, genkaho, teigaku_mei);
-            if (field_error.empty() && *teigaku_count % kLinesPerPage == 1) {
-                MakeTeigakuOth(genka, genkaho, teigaku_oth);
-            }
-            break;
-        case Schedule::kDeclining:
-            ++*teiritu_count;
-            MakeTeirituMei(genka, genkaho, teiritu_mei);
-            if (field_error.empty() && *teiritu_count % kLinesPerPage == 1) {
-                MakeTeirituOth(genka, genkaho, teiritu_oth);
-            }
-            break;
-        case Schedule::kDeferred:
-            MakeKintouMei(genka, genkaho, kintou_mei);
-            break;
-        case Schedule::kSmallAmount:
-            MakeShougakuMei(genka, genkaho, shougaku_mei);
-            break;
-        case Schedule::kLumpSum:
-            MakeIkkatuMei(genka, genkaho, ikkatu_mei, ikkatu_touki);
-            break;
-        case Schedule::kNone:
-            break;
-    }
+    std::int64_t& made = lines[schedules::IndexOf(schedule)];
+    RouteOf(schedule).build(*this, genka, genkaho, lists_, ++made);
     return field_error.empty();
-}
-
-std::string CKavHjn_G_Kai::PeriodsFault() const {
-    const auto message = [](const std::string& field, std::int32_t from, std::int32_t to,
-                            const std::string& reason) {
-        return std::string(kMsgBadValue) + "\n項目：" + field + "（" + std::to_string(from) + "～" +
-               std::to_string(to) + "）\n理由：" + reason;
-    };
-    switch (aggregate::CheckPeriod(period_from, period_to)) {
-        case aggregate::PeriodFault::kNone:
-            break;
-        case aggregate::PeriodFault::kNoPeriod:
-            return message("会計期間", period_from, period_to, "期首日または期末日がありません。");
-        case aggregate::PeriodFault::kEndsBeforeItBegins:
-            return message("会計期間", period_from, period_to, "期末日が期首日より前です。");
-        case aggregate::PeriodFault::kLongerThanAYear:
-            return message("会計期間", period_from, period_to,
-                           std::to_string(aggregate::PeriodMonths(period_from, period_to)) +
-                               "か月あります。事業年度は1年（12か月）を超えられません。");
-    }
-    const aggregate::EarlierPeriodsVerdict earlier =
-        aggregate::CheckEarlierPeriods(earlier_periods, period_from);
-    if (earlier.fault == aggregate::EarlierPeriodsFault::kNone) {
-        return {};
-    }
-    const aggregate::PeriodSpan span = earlier.index < earlier_periods.size()
-                                           ? earlier_periods[earlier.index]
-                                           : aggregate::PeriodSpan{};
-    std::string reason;
-    switch (earlier.fault) {
-        case aggregate::EarlierPeriodsFault::kNone:
-        case aggregate::EarlierPeriodsFault::kTooMany:  // the control record holds five
-        case aggregate::EarlierPeriodsFault::kNotADate:
-            reason = "暦にない日付があります。";
-            break;
-        case aggregate::EarlierPeriodsFault::kEndsBeforeItBegins:
-            reason = "期末日が期首日より前です。";
-            break;
-        case aggregate::EarlierPeriodsFault::kLongerThanAYear:
-            reason = "事業年度は1年（12か月）を超えられません。";
-            break;
-        case aggregate::EarlierPeriodsFault::kNotConsecutive:
-            reason = "前の事業年度の末日 " +
-                     std::to_string(earlier_periods[earlier.index - 1].last_day) +
-                     " の翌日に始まっていません。";
-            break;
-        case aggregate::EarlierPeriodsFault::kNotBeforeTheCurrent:
-            reason = "当期の期首日 " + std::to_string(period_from) + " の前日に終わっていません。";
-            break;
-    }
-    return message("前期以前の事業年度", span.first_day, span.last_day, reason);
-}
-
-bool CKavHjn_G_Kai::RecordCanBeTrue(const S_GENKA& genka, const S_GENKAHO& genkaho) {
-    const aggregate::RecordVerdict verdict =
-        aggregate::CheckRecord(aggregate::RecordFactsOf(genka, genkaho), period_from, period_to);
-    const auto amount = [](double v) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.0f", v);
-        return std::string(text);
-    };
-    const std::string acquired = std::to_string(genka.acquire_date);
-    switch (verdict.fault) {
-        case aggregate::RecordFault::kNone:
-            return true;
-        case aggregate::RecordFault::kDisposal:
-            return DisposalCanBeTrue(genka, verdict.disposal);
-        case aggregate::RecordFault::kNoAcquireDate:
-            RecordError(genka, "取得年月日", "取得年月日がありません。");
-            break;
-        case aggregate::RecordFault::kBeforeTheEras:
-            RecordError(genka, "取得年月日", acquired + " は明治より前の日付です。");
-            break;
-        case aggregate::RecordFault::kNegativeCost:
-            RecordError(genka, "取得価額", amount(genka.cost) + " 円は負の金額です。");
-            break;
-        case aggregate::RecordFault::kNegativeOpeningBook:
-            RecordError(genka, "期首帳簿価額",
-                        amount(genka.opening_book_value) + " 円は負の金額です。");
-            break;
-        case aggregate::RecordFault::kBookValueNotYetAcquired:
-            RecordError(genka, "期首帳簿価額",
-                        "当期の末日 " + std::to_string(period_to) + " より後（" + acquired +
-                            "）に取得した資産に期首帳簿価額 " + amount(genka.opening_book_value) +
-                            " 円があります。");
-            break;
-        case aggregate::RecordFault::kNegativeMonthsUsed:
-            RecordError(genka, "当期に事業の用に供した月数",
-                        std::to_string(genka.months_used) + " か月は負の月数です。");
-            break;
-        case aggregate::RecordFault::kMonthsUsedAboveHeld:
-            RecordError(genka, "当期に事業の用に供した月数",
-                        std::to_string(genka.months_used) + " か月は、当期に保有した " +
-                            std::to_string(verdict.months_held) + " か月を超えています。");
-            break;
-        case aggregate::RecordFault::kLifeOutOfRange:
-            RecordError(genka, "耐用年数",
-                        std::to_string(genka.life_years) + " 年は 1～100 年の範囲にありません。");
-            break;
-        case aggregate::RecordFault::kResidualPctOutOfRange:
-            RecordError(genka, "残存割合",
-                        std::to_string(genka.residual_pct) + "％は 0～100％の範囲にありません。");
-            break;
-        case aggregate::RecordFault::kLimitPctOutOfRange:
-            RecordError(genka, "償却可能限度額の割合",
-                        std::to_string(genka.limit_pct) + "％は 0～100％の範囲にありません。");
-            break;
-    }
-    return false;
-}
-
-bool CKavHjn_G_Kai::DisposalCanBeTrue(const S_GENKA& genka, aggregate::DisposalFault fault) {
-    const std::string date = std::to_string(genka.disposal_date);
-    std::string reason;
-    switch (fault) {
-        case aggregate::DisposalFault::kNone:
-            return true;
-        case aggregate::DisposalFault::kNoDate:
-            reason = "除売却した資産に除売却年月日がありません。";
-            break;
-        case aggregate::DisposalFault::kNotADate:
-            reason = date + " は暦にない日付です。";
-            break;
-        case aggregate::DisposalFault::kAfterPeriodEnd:
-            reason = date + " は当期の末日 " + std::to_string(period_to) + " より後です。";
-            break;
-        case aggregate::DisposalFault::kBeforeAcquisition:
-            reason = date + " は取得年月日 " + std::to_string(genka.acquire_date) + " より前です。";
-            break;
-        case aggregate::DisposalFault::kStillOnTheBooks:
-            reason = "当期首より前（" + date + "）に除売却した資産に期首帳簿価額が残っています。";
-            break;
-    }
-    RecordError(genka, kDisposalField, reason);
-    return false;
 }
 
 int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho) const {
@@ -607,21 +442,4 @@ int CKavHjn_G_Kai::IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho)
 
 void CKavHjn_G_Kai::ShowMessage(std::string_view text, platform::MbStyle style) const {
     platform::MessageBox(parent_wnd, text, hostlib::kCaption, style);
-}
-
-void CKavHjn_G_Kai::FieldDoesNotFit(const S_GENKA& genka, std::string_view field) {
-    RecordError(genka, field, {});
-}
-
-void CKavHjn_G_Kai::RecordError(const S_GENKA& genka, std::string_view field,
-                                std::string_view reason) {
-    if (!field_error.empty()) {
-        return;
-    }
-    const std::string name = platform::Cp932ToUtf8Lossy(platform::FieldText(genka.name));
-    field_error = std::string(kMsgBadValue) + "\n資産：" + std::to_string(current_record_no) +
-                  "件目「" + name + "」\n項目：" + std::string(field);
-    if (!reason.empty()) {
-        field_error += "\n理由：" + std::string(reason);
-    }
 }

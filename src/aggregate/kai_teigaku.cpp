@@ -58,17 +58,17 @@ double TeigakuNewMethod(const LineMath& math, const S_GENKA& genka, const S_GENK
         c = aggregate::LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
     } else if (genkaho.old_method_state == 0) {
         // The older rules on an asset of the new period: residual value and floor again.
-        double q = math.Round2(genka.residual_pct * genka.cost / 100);
-        if (genka.kind_no == 9) {
-            q = std::min(q, 100000.0);
+        double q = math.Truncate(genka.residual_pct * genka.cost / 100);
+        if (genka.kind_no == aggregate::kKindLivestock) {
+            q = std::min(q, aggregate::kLivestockResidualCap);
         }
-        const double g = aggregate::OldMethodFloorOf(math, genka).floor;
+        const double f = aggregate::OldMethodFloorOf(math, genka).floor;
         a = math.Round(math.Share(m, (genka.cost - q) * r));
         if (terms.inside) {
             c = aggregate::LessOneYen(terms.own_cost);
-        } else if (g >= genka.opening_book_value - a) {
+        } else if (f >= genka.opening_book_value - a) {
             // Never below 0: a book value already under the floor leaves nothing to write off.
-            c = std::max(genka.opening_book_value - g, 0.0);
+            c = std::max(genka.opening_book_value - f, 0.0);
         } else {
             c = a;
         }

@@ -36,8 +36,9 @@ double OldDecliningRate(const LineMath& math, const S_GENKA& genka) {
 // so that the tax product gets every asset's limit: the L of the ordinary path rounded by the
 // data set's rule (the figure old_amount shows when the floor is not near), or the floor
 // write-off amount.
-double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetTerms& terms,
-                        LineFields& fields, S_TEIRITU_MEI& line) {
+double TeirituOldMethodBefore2007(const LineMath& math, const S_GENKA& genka,
+                                  const AssetTerms& terms, LineFields& fields,
+                                  S_TEIRITU_MEI& line) {
     const double f = aggregate::OldMethodFloorOf(math, genka).floor;
     fields.Digits(line.floor, f, "取得価額の5％相当額");
 
@@ -61,9 +62,10 @@ double TeirituOldMethod(const LineMath& math, const S_GENKA& genka, const AssetT
 // The revised rate r2 of the life: the built-in 200% table when rate_table_flag is 1, else
 // the library's (250%) table; a life outside the built-in table takes its nearest row.
 double RevisedRate(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho) {
-    return math.Rate6(genkaho.rate_table_flag == 1
-                          ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
-                          : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
+    return math.FiveDecimals(
+        genkaho.rate_table_flag == 1
+            ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).revised_rate
+            : g_kaikei->GenkaKaiteiRitsu(genka.life_years));
 }
 
 // The new method under the rules from 2007-04-01: the guarantee amount, and the ordinary
@@ -72,7 +74,7 @@ double RevisedRate(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& 
 // Whether the year's amount falls below the guarantee amount is judged with the rate
 // unadjusted (通達 5-1-1(1) 注); the amount of the period then takes the period's rate.
 double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_GENKA& genka,
-                       const S_GENKAHO& genkaho, const AssetTerms& terms, double g,
+                       const S_GENKAHO& genkaho, const AssetTerms& terms, double guarantee_rate,
                        double guarantee, LineFields& fields, S_TEIRITU_MEI& line) {
     const double r = math.R(genka.rate);
     const double period_rate = math.PeriodRate(r);
@@ -92,8 +94,8 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
                             "償却率（新方法）");
         fields.Digits(line.new_amount, a, "算出償却額（新方法）");
     }
-    if (!math.Zero(g)) {
-        fields.Format(line.guarantee_rate, "%6.5f", g, "保証率");
+    if (!math.Zero(guarantee_rate)) {
+        fields.Format(line.guarantee_rate, "%6.5f", guarantee_rate, "保証率");
     }
     fields.Digits(line.guarantee_amount, guarantee, "償却保証額");
 
@@ -111,22 +113,23 @@ double TeirituNewRules(const LineMath& math, const CKavHjn_G_Kai& kai, const S_G
     return l >= k ? aggregate::LessOneYen(k) : l;
 }
 
-// The new method on an asset kept under the older rules: residual value and floor again.
-// Returns the limit; the guarantee and revised-rate fields stay empty.
-double TeirituOlderRules(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
-                         const AssetTerms& terms) {
+// An asset acquired from 2007-04-01 but kept under the older rules (new_method_flag 0):
+// residual value and floor again. Returns the limit; the guarantee and revised-rate fields
+// stay empty.
+double TeirituOldRulesFrom2007(const LineMath& math, const S_GENKA& genka, const S_GENKAHO& genkaho,
+                               const AssetTerms& terms) {
     if (genkaho.old_method_state != 0) {
         return 0.0;
     }
-    const double g = aggregate::OldMethodFloorOf(math, genka).floor;
+    const double f = aggregate::OldMethodFloorOf(math, genka).floor;
     const double p = terms.inside ? genka.cost : genka.opening_book_value;
     const double a = math.Round(math.Share(terms.held, p * OldDecliningRate(math, genka)));
     double c = a;
     if (terms.inside) {
         c = aggregate::LessOneYen(terms.own_cost);
-    } else if (g >= genka.opening_book_value - a) {
+    } else if (f >= genka.opening_book_value - a) {
         // Never below 0: a book value already under the floor leaves nothing to write off.
-        c = std::max(genka.opening_book_value - g, 0.0);
+        c = std::max(genka.opening_book_value - f, 0.0);
     }
     return std::min(a, c);
 }
@@ -147,19 +150,19 @@ int CKavHjn_G_Kai::MakeTeirituMei(const S_GENKA& genka, const S_GENKAHO& genkaho
 
     double l = 0.0;
     if (genka.acquire_date < aggregate::kNewMethodFrom) {
-        l = TeirituOldMethod(math, genka, terms, fields, line);
+        l = TeirituOldMethodBefore2007(math, genka, terms, fields, line);
     } else {
         // A life outside the built-in table (0 to 101) takes its nearest row: row 0, all
         // zeros, below it and life 100 above it (RateRowFor). Lives 0 to 2 give 0, so the
         // guarantee amount is 0 and the ordinary rate applies.
-        const double g = math.Rate6(
+        const double guarantee_rate = math.FiveDecimals(
             genkaho.rate_table_flag == 1
                 ? hostlib::RateRowFor(hostlib::kDb200Table, genka.life_years).guarantee_rate
                 : g_kaikei->GenkaHoshoRitsu(genka.life_years));
-        const double guarantee = math.Round(genka.cost * g);
-        l = genkaho.new_method_flag == 1
-                ? TeirituNewRules(math, *this, genka, genkaho, terms, g, guarantee, fields, line)
-                : TeirituOlderRules(math, genka, genkaho, terms);
+        const double guarantee = math.Round(genka.cost * guarantee_rate);
+        l = genkaho.new_method_flag == 1 ? TeirituNewRules(math, *this, genka, genkaho, terms,
+                                                           guarantee_rate, guarantee, fields, line)
+                                         : TeirituOldRulesFrom2007(math, genka, genkaho, terms);
     }
     fields.Digits(line.limit, l, "当期分の普通償却限度額");
     aggregate::FillLineTail(math, genka, fields, line);

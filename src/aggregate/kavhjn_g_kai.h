@@ -1,6 +1,7 @@
 // The aggregator of one run: reads the chosen data set's control records and its whole
 // fixed-asset ledger in batches of 30, routes every asset record to at most one schedule
-// builder, and hands the seven schedule line lists to the interchange writer.
+// builder, and hands the schedule line lists (schedules::ScheduleLists) to the interchange
+// writer.
 //
 // Lists: the straight-line and declining-balance lines are ordered by kind_no, ledger order
 // within a kind; they are appended during the scan and put in that order once at its end
@@ -22,13 +23,11 @@
 #include <vector>
 
 #include "aggregate/ledger_rules.h"
-#include "aggregate/schedule_records.h"
 #include "hostlib/records.h"
 #include "hostlib/scale_dlg.h"
-#include "platform/global_memory.h"
 #include "platform/message_box.h"
-#include "platform/record_array.h"
 #include "platform/window.h"
+#include "schedules/schedule_lists.h"
 
 class CKavHjn_G_XML;
 
@@ -41,7 +40,7 @@ struct KIND_TABLE_ENTRY {
 class CKavHjn_G_Kai {
 public:
     template <typename Record>
-    using List = platform::RecordArray<Record>;
+    using List = schedules::List<Record>;
 
     explicit CKavHjn_G_Kai(platform::Hwnd parent);
     ~CKavHjn_G_Kai();
@@ -70,6 +69,9 @@ public:
     // empty lump-sum periods and puts the straight-line and declining-balance lines in kind
     // order. 1 = read to the end; 0 = a read failed or a figure did not fit (message shown).
     int ScanGenka();
+    // Hands the lists to the writer, which writes the output file. 1 = written; 0 otherwise
+    // (output_failed tells whether the file could not be written).
+    int WriteOutput(CKavHjn_G_XML& writer);
     // 1 = the straight-line or declining-balance asset is listed this period, 0 = not.
     int IsTargetGenka(const S_GENKA& genka, const S_GENKAHO& genkaho) const;
     // The fiscal period before the one that begins on first_day (yyyymmdd): one year earlier,
@@ -116,14 +118,7 @@ public:
                         short* day) const;
 
     // --- What the run holds, for the writer and the tests. ---
-    const List<S_TEIGAKU_MEI>& teigaku_mei_list() const { return teigaku_mei; }
-    const List<S_TEIGAKU_OTH>& teigaku_oth_list() const { return teigaku_oth; }
-    const List<S_TEIRITU_MEI>& teiritu_mei_list() const { return teiritu_mei; }
-    const List<S_TEIRITU_OTH>& teiritu_oth_list() const { return teiritu_oth; }
-    const List<S_KINTOU_MEI>& kintou_mei_list() const { return kintou_mei; }
-    const List<S_SHOUGAKU_MEI>& shougaku_mei_list() const { return shougaku_mei; }
-    const List<S_IKKATU_MEI>& ikkatu_mei_list() const { return ikkatu_mei; }
-    const S_IKKATU_TOUKI& ikkatu_touki_block() const { return ikkatu_touki; }
+    const schedules::ScheduleLists& lists() const { return lists_; }
     std::int32_t period_from_day() const { return period_from; }
     std::int32_t period_to_day() const { return period_to; }
     short rounding() const { return round_code; }
@@ -131,18 +126,7 @@ public:
     // The lines the count found of a schedule's line list (straight line, declining balance,
     // deferred, small-amount; 0 for the others).
     std::int64_t counted_lines(aggregate::Schedule schedule) const {
-        switch (schedule) {
-            case aggregate::Schedule::kStraightLine:
-                return counted_teigaku;
-            case aggregate::Schedule::kDeclining:
-                return counted_teiritu;
-            case aggregate::Schedule::kDeferred:
-                return counted_kintou;
-            case aggregate::Schedule::kSmallAmount:
-                return counted_shougaku;
-            default:
-                return 0;
-        }
+        return schedule == aggregate::Schedule::kNone ? 0 : counted_[schedules::IndexOf(schedule)];
     }
     std::int32_t window_from(int i) const { return ikkatu_from[i]; }
     std::int32_t window_to(int i) const { return ikkatu_to[i]; }
@@ -162,15 +146,7 @@ private:
     platform::Hwnd parent_wnd;
     std::unique_ptr<FIND_PARAM> find_param;
     std::int64_t target_count = 0;  // at least 32 bits: ledgers of any size are read whole
-    List<S_TEIGAKU_MEI> teigaku_mei;
-    List<S_TEIGAKU_OTH> teigaku_oth;
-    List<S_TEIRITU_MEI> teiritu_mei;
-    List<S_TEIRITU_OTH> teiritu_oth;
-    List<S_KINTOU_MEI> kintou_mei;
-    List<S_SHOUGAKU_MEI> shougaku_mei;
-    List<S_IKKATU_MEI> ikkatu_mei;
-    S_IKKATU_TOUKI ikkatu_touki{};
-    platform::GlobalBlock genka_mem;
+    schedules::ScheduleLists lists_;
     std::int32_t period_from = 0;
     std::int32_t period_to = 0;
     short round_code = 2;  // truncation until SetCondition reads the data set's setting
@@ -182,26 +158,20 @@ private:
     std::vector<aggregate::PeriodSpan> earlier_periods;
     std::unique_ptr<KIND_TABLE_ENTRY[]> kind_table;
 
-    // Lines the count found of each list (straight line, declining balance, deferred,
-    // small-amount): the scan reserves that room before it starts.
-    std::int64_t counted_teigaku = 0;
-    std::int64_t counted_teiritu = 0;
-    std::int64_t counted_kintou = 0;
-    std::int64_t counted_shougaku = 0;
+    // Lines the count found of each schedule's line list (0 for those it does not count): the
+    // scan reserves that room before it starts.
+    std::int64_t counted_[schedules::kScheduleCount] = {};
     std::int64_t handled_count = 0;      // ledger records taken so far in the scan
     std::int64_t current_record_no = 0;  // 1-based ledger position of the record being built
     std::string field_error;             // the first field that could not hold its figure
     bool output_failed_ = false;
     bool nothing_to_output_ = false;
 
-    // Steps of the run that share the batch buffer and the writer.
-    bool AllocBatchBuffer();
-    void FreeBatchBuffer();
-    // Routes one ledger record (not of kind 10) by the routing table; false when a field
-    // could not hold its figure or the record cannot be true (field_error is then set).
-    bool RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho, std::int64_t* teigaku_count,
-                    std::int64_t* teiritu_count);
-    int WriteOutput(CKavHjn_G_XML& writer);
+    // Routes one ledger record (not of kind 10) to its schedule's builder when it gets a line
+    // there; false when a field could not hold its figure or the record cannot be true
+    // (field_error is then set). lines holds each schedule's lines of this scan so far.
+    bool RouteGenka(const S_GENKA& genka, const S_GENKAHO& genkaho,
+                    std::int64_t (&lines)[schedules::kScheduleCount]);
     // The message of a period or of the earlier periods that cannot be true
     // (aggregate::CheckPeriod, CheckEarlierPeriods), or "".
     std::string PeriodsFault() const;

@@ -78,9 +78,9 @@ bool GetsALine(const RecordFacts& facts, std::int32_t period_from, std::int32_t 
                    ListedByPeriod(facts.acquire_date, facts.opening_book_value, period_from,
                                   period_to);
         case Schedule::kDeferred:
-            return facts.status != 2;
+            return facts.status != kStatusExcluded;
         case Schedule::kSmallAmount:
-            return facts.status != 2 &&
+            return facts.status != kStatusExcluded &&
                    SmallAmountOfThePeriod(facts.acquire_date, period_from, period_to);
         case Schedule::kLumpSum:
             return true;
@@ -101,8 +101,9 @@ std::string InsidePeriodSql(std::string_view date) {
 }
 
 std::string ExcludedByStatusSql() {
-    return "(status = 2 AND (new_method_flag = 1 OR (new_method_flag = 0 AND "
-           "old_method_state = 2)))";
+    return "(status = " + Number(kStatusExcluded) +
+           " AND (new_method_flag = 1 OR (new_method_flag = 0 AND old_method_state = " +
+           Number(kOldMethodEnded) + ")))";
 }
 
 std::string ListedByPeriodSql() {
@@ -151,9 +152,10 @@ std::string GetsALineSql(Schedule schedule) {
         case Schedule::kDeclining:
             return "(NOT " + ExcludedByStatusSql() + " AND " + ListedByPeriodSql() + ")";
         case Schedule::kDeferred:
-            return "(status <> 2)";
+            return "(status <> " + Number(kStatusExcluded) + ")";
         case Schedule::kSmallAmount:
-            return "(status <> 2 AND " + InsidePeriodSql("acquire_date") + ")";
+            return "(status <> " + Number(kStatusExcluded) + " AND " +
+                   InsidePeriodSql("acquire_date") + ")";
         case Schedule::kLumpSum:
             return "(1)";
         case Schedule::kNone:

@@ -15,25 +15,28 @@
 #include <string_view>
 
 #include "hostlib/records.h"
+#include "schedules/schedules.h"
 
 namespace aggregate {
 
-// The schedule a ledger record is routed to by its method, kind and lump-sum mark, in the
-// order the routing tests them. Whether it gets a line there is each schedule's own test
-// (GetsALine).
-enum class Schedule {
-    kNone,          // land (kind 10) and records of no schedule
-    kStraightLine,  // method 1 (定額法)
-    kDeclining,     // method 0 (定率法)
-    kDeferred,      // method 2, kind 8, not lump-sum (繰延資産)
-    kSmallAmount,   // method 3 (少額減価償却資産)
-    kLumpSum,       // method 2, lump-sum (一括償却資産)
-};
+// The schedule a ledger record is routed to (the schedules' own table names them).
+using Schedule = schedules::Schedule;
 
 // The kind_no that never takes part in the aggregation (land).
 inline constexpr std::int8_t kKindNeverListed = 10;
 // The deferred-asset kind (with method 2).
 inline constexpr std::int8_t kKindDeferred = 8;
+// The livestock kind (牛馬), whose residual value the older rules cap at
+// kLivestockResidualCap.
+inline constexpr std::int8_t kKindLivestock = 9;
+inline constexpr double kLivestockResidualCap = 100000.0;
+
+// The ledger's status codes the rules read (any other status is an asset on the books).
+inline constexpr std::int8_t kStatusExcluded = 2;  // left out of several schedules (below)
+inline constexpr std::int8_t kStatusSold = 3;      // left the books on its disposal_date
+inline constexpr std::int8_t kStatusScrapped = 4;  // left the books on its disposal_date
+// The old_method_state of an asset whose older rules have ended.
+inline constexpr std::int8_t kOldMethodEnded = 2;
 // The most months a fiscal period may have (法人税法 第13条: a fiscal year is at most a year).
 inline constexpr int kMaxPeriodMonths = 12;
 
@@ -50,9 +53,9 @@ inline Schedule ScheduleOf(const S_GENKA& genka) {
     return ScheduleOf(genka.kind_no, genka.method, genka.lump_sum, genka.months_used);
 }
 
-// status 3 (sold) or 4 (scrapped): the asset left the books on its disposal_date.
+// Sold or scrapped: the asset left the books on its disposal_date.
 inline bool LeftTheBooks(std::int8_t status) {
-    return status == 3 || status == 4;
+    return status == kStatusSold || status == kStatusScrapped;
 }
 
 // period_from ≤ date ≤ period_to.
@@ -73,12 +76,13 @@ inline bool ListedByPeriod(std::int32_t acquire_date, double opening_book_value,
            !(opening_book_value < kLeastListedBookValue);
 }
 
-// Status 2 leaves a straight-line or declining-balance asset out of its schedule under the
-// rules from 2007 (new_method_flag 1), and under the older rules once they are ended
-// (old_method_state 2).
+// kStatusExcluded leaves a straight-line or declining-balance asset out of its schedule under
+// the rules from 2007 (new_method_flag 1), and under the older rules once they are ended
+// (kOldMethodEnded).
 inline bool ExcludedByStatus(std::int8_t status, std::int8_t new_method_flag,
                              std::int8_t old_method_state) {
-    return status == 2 && (new_method_flag == 1 || (new_method_flag == 0 && old_method_state == 2));
+    return status == kStatusExcluded &&
+           (new_method_flag == 1 || (new_method_flag == 0 && old_method_state == kOldMethodEnded));
 }
 
 // The small-amount schedule lists an asset in the period that holds the day it was put into

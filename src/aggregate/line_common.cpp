@@ -82,16 +82,15 @@ template void FillLineTail<S_TEIRITU_MEI>(const LineMath&, const S_GENKA&, LineF
                                           S_TEIRITU_MEI&);
 
 OldMethodFloor OldMethodFloorOf(const LineMath& math, const S_GENKA& genka) {
-    constexpr double kLivestockCap = 100000.0;
     OldMethodFloor result;
     result.residual = genka.cost - math.Round(genka.cost * (100 - genka.residual_pct) / 100);
-    if (genka.kind_no == 9) {
-        result.residual = std::min(result.residual, kLivestockCap);
+    if (genka.kind_no == kKindLivestock) {
+        result.residual = std::min(result.residual, kLivestockResidualCap);
         result.floor = result.residual;
     } else if (genka.limit_amount != 0) {
         result.floor = genka.limit_amount;
     } else {
-        result.floor = math.Round2(math.Pct(genka.limit_pct) * genka.cost);
+        result.floor = math.Truncate(math.Pct(genka.limit_pct) * genka.cost);
     }
     return result;
 }
@@ -125,7 +124,7 @@ double FloorWriteOff(const LineMath& math, const S_GENKA& genka, const AssetTerm
                      double f) {
     // Below the floor the rest is written off over 60 months (法人税法施行令第61条第2項), month
     // by month of the period.
-    const double x = math.Round2((f - 1) * terms.held / 60);
+    const double x = math.Truncate((f - 1) * terms.held / 60);
     const double cap = LessOneYen(terms.inside ? terms.own_cost : genka.opening_book_value);
     return std::min(x, cap);
 }

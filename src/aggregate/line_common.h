@@ -54,7 +54,7 @@ void FillLineTail(const LineMath& math, const S_GENKA& genka, LineFields& fields
 // on both schedules. V = cost − Round(cost × (100 − residual_pct) ÷ 100). Livestock (kind 9,
 // 耐用年数省令 別表第十一) depreciates down to its residual value, capped at 100,000 yen:
 // F = min(V, 100000), and so is V as the straight-line schedule shows it. Any other kind: F =
-// limit_amount when it is not 0, else Round2(Pct(limit_pct) × cost).
+// limit_amount when it is not 0, else Truncate(Pct(limit_pct) × cost).
 struct OldMethodFloor {
     double residual = 0.0;
     double floor = 0.0;

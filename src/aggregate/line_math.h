@@ -9,8 +9,9 @@
 // period of 12 months (or of a count outside 1 to 11, which the driver never aggregates) keeps
 // the whole-year rules: every figure is then what it always was.
 //
-// Rounding: Round(x) rounds to whole yen by the data set's rule, Round2 truncates to whole
-// yen, Pct, R and Rate6 round half away from zero to 2, 3 and 5 decimals, PeriodRate rounds
+// Rounding: Round(x) rounds to whole yen by the data set's rule, Truncate truncates to whole
+// yen, Pct, R and FiveDecimals round half away from zero to 2, 3 and 5 decimals, PeriodRate
+// rounds
 // up at the third decimal (CKaikei::SuuConv). A months factor is applied before the single
 // rounding of an amount, never to an amount already rounded.
 #pragma once
@@ -38,13 +39,13 @@ public:
     // Whole yen by the data set's rule.
     double Round(double x) const { return g_kaikei->SuuConv(round_code_, 1, x); }
     // Whole yen, truncated.
-    double Round2(double x) const { return g_kaikei->SuuConv(2, 1, x); }
+    double Truncate(double x) const { return g_kaikei->SuuConv(2, 1, x); }
     // A percentage as a fraction with 2 decimals.
     double Pct(double p) const { return g_kaikei->SuuConv(1, 3, p / 100); }
     // The depreciation rate with 3 decimals, the figure every calculation uses.
     double R(float rate) const { return g_kaikei->SuuConv(1, 4, static_cast<double>(rate)); }
     // A guarantee or revised rate with 5 decimals.
-    double Rate6(double x) const { return g_kaikei->SuuConv(1, 6, x); }
+    double FiveDecimals(double x) const { return g_kaikei->SuuConv(1, 6, x); }
     // True when the library takes x for zero.
     bool Zero(double x) const { return g_kaikei->ZeroCheck(x) != 0; }
 

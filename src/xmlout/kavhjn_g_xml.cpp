@@ -57,21 +57,8 @@ void CKavHjn_G_XML::ShowMessage(std::string_view text, platform::MbStyle style) 
     platform::MessageBox(parent_wnd, text, kCaption, style);
 }
 
-int CKavHjn_G_XML::WriteXml(
-    const std::string& out_path, short function_no, const List<S_TEIGAKU_MEI>* teigaku_mei_list,
-    const List<S_TEIGAKU_OTH>* teigaku_oth_list, const List<S_TEIRITU_MEI>* teiritu_mei_list,
-    const List<S_TEIRITU_OTH>* teiritu_oth_list, const List<S_KINTOU_MEI>* kintou_mei_list,
-    const List<S_SHOUGAKU_MEI>* shougaku_mei_list, const List<S_IKKATU_MEI>* ikkatu_mei_list,
-    S_IKKATU_TOUKI* ikkatu_touki_block) {
-    teigaku_mei = teigaku_mei_list;
-    teigaku_oth = teigaku_oth_list;
-    teiritu_mei = teiritu_mei_list;
-    teiritu_oth = teiritu_oth_list;
-    kintou_mei = kintou_mei_list;
-    shougaku_mei = shougaku_mei_list;
-    ikkatu_mei = ikkatu_mei_list;
-    ikkatu_touki = ikkatu_touki_block;
-
+int CKavHjn_G_XML::WriteXml(const std::string& out_path, short function_no,
+                            schedules::ScheduleLists& lists) {
     if (!kanri) {
         kanri.reset(new (std::nothrow) S_KANRI{});
         if (!kanri) {
@@ -103,7 +90,7 @@ int CKavHjn_G_XML::WriteXml(
         ReportOutputFailure(out_path, kTargetIsDatabase);
         return 0;
     }
-    const int written = WriteDocument(out_path, function_no);
+    const int written = WriteDocument(out_path, function_no, lists);
     if (written == 0) {
         xml_edit->Cancel();  // whatever was written is discarded, an old file kept
     }
@@ -123,7 +110,8 @@ void CKavHjn_G_XML::ReportOutputFailure(const std::string& path, const std::stri
                 platform::kMbOkExclamation);
 }
 
-int CKavHjn_G_XML::WriteDocument(const std::string& out_path, short function_no) {
+int CKavHjn_G_XML::WriteDocument(const std::string& out_path, short function_no,
+                                 schedules::ScheduleLists& lists) {
     if (xml_edit->Init(&out_file, out_path.c_str()) != 0) {
         return 0;
     }
@@ -131,7 +119,7 @@ int CKavHjn_G_XML::WriteDocument(const std::string& out_path, short function_no)
     const bool ok = xml_edit->FileWrite(kDeclaration) != 0 && out.Open("REPORT", 0) &&
                     out.Open("SYSTEM", 1) && WriteSystemBlock(function_no) != 0 &&
                     out.Close("SYSTEM", 1) && out.Open("BASIC", 1) && WriteBasicBlock() != 0 &&
-                    out.Close("BASIC", 1) && out.Open("DATA", 1) && WriteData() == 1 &&
+                    out.Close("BASIC", 1) && out.Open("DATA", 1) && WriteData(lists) == 1 &&
                     out.Close("DATA", 1) && out.Close("REPORT", 0);
     return ok ? 1 : 0;
 }
@@ -170,20 +158,6 @@ int CKavHjn_G_XML::WriteBasicBlock() {
         out.Leaf("JIGYOUNENDOTO",
                  Date(kanri->period_end_year, kanri->period_end_month, kanri->period_end_day), 2);
     return ok ? 1 : 0;
-}
-
-int CKavHjn_G_XML::WriteData() {
-    int result = 1;
-    for (int (CKavHjn_G_XML::*section)() :
-         {&CKavHjn_G_XML::WriteTeigakuSection, &CKavHjn_G_XML::WriteTeirituSection,
-          &CKavHjn_G_XML::WriteKintouSection, &CKavHjn_G_XML::WriteShougakuSection,
-          &CKavHjn_G_XML::WriteIkkatuSection}) {
-        result = (this->*section)();
-        if (result != 1) {
-            return result;
-        }
-    }
-    return result;
 }
 
 std::string CKavHjn_G_XML::GetSupportInfo(int m) {

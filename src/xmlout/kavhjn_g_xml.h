@@ -1,4 +1,4 @@
-// The interchange writer of one run: turns the aggregator's seven schedule line lists into
+// The interchange writer of one run: turns the aggregator's schedule line lists into
 // one Shift_JIS XML file for the corporate-tax product (declaration, REPORT root, SYSTEM and
 // BASIC blocks, DATA with one form per schedule that has content).
 //
@@ -15,20 +15,16 @@
 #include <string>
 #include <string_view>
 
-#include "aggregate/schedule_records.h"
 #include "hostlib/records.h"
 #include "hostlib/xml_edit.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/output_file.h"
-#include "platform/record_array.h"
 #include "platform/window.h"
+#include "schedules/schedule_lists.h"
 
 class CKavHjn_G_XML {
 public:
-    template <typename Record>
-    using List = platform::RecordArray<Record>;
-
     // Size of the support-file text buffer: the bytes of SUPPORT.INF that are read.
     static constexpr std::size_t kSupportTextSize = 30000;
 
@@ -40,21 +36,18 @@ public:
     // Writes the whole document to out_path. 1 = written and finished; 0 otherwise (the old
     // file at out_path, if any, is then left as it was). A file that cannot be written is
     // reported with a message naming it and the reason (output_failed). The lists are read, not
-    // owned; a null list counts as empty. ikkatu_touki's month count may be cleared (a zero cost
-    // total prints no months).
-    int WriteXml(const std::string& out_path, short function_no,
-                 const List<S_TEIGAKU_MEI>* teigaku_mei, const List<S_TEIGAKU_OTH>* teigaku_oth,
-                 const List<S_TEIRITU_MEI>* teiritu_mei, const List<S_TEIRITU_OTH>* teiritu_oth,
-                 const List<S_KINTOU_MEI>* kintou_mei, const List<S_SHOUGAKU_MEI>* shougaku_mei,
-                 const List<S_IKKATU_MEI>* ikkatu_mei, S_IKKATU_TOUKI* ikkatu_touki);
+    // kept; the lump-sum totals' month count is cleared when their cost total is zero or empty
+    // (no cost prints no months).
+    int WriteXml(const std::string& out_path, short function_no, schedules::ScheduleLists& lists);
 
     // Whether the last WriteXml failed because the output file could not be written (its
     // message shown): the target refused, or creating, writing or replacing it failed.
     bool output_failed() const { return output_failed_; }
 
-    // The forms of the DATA element, in order, stopping at the first section that does not
-    // answer 1; that answer, or the last section's.
-    int WriteData();
+    // The forms of the DATA element in the order of schedules::kSchedules, each only when its
+    // lists hold something, stopping at the first that cannot be written: 1 = all written, 0
+    // as soon as an output call failed (the elements opened are left open).
+    int WriteData(schedules::ScheduleLists& lists);
 
     // The value of support-file marker m (0 = product name, 1 = product version) as CP932
     // bytes, at most 255 bytes and never ending inside a character; empty when the file or
@@ -66,22 +59,14 @@ public:
     // UTF-8.
     void ShowMessage(std::string_view text, platform::MbStyle style) const;
 
-    // The form sections. Each answers 1 when its form was written or had nothing to write,
-    // 0 as soon as an output call failed (the elements it opened are left open).
-    int WriteTeigakuSection();
-    int WriteTeirituSection();
-    int WriteKintouSection();
-    int WriteShougakuSection();
-    // Clears ikkatu_touki's month count when its cost total is zero or empty.
-    int WriteIkkatuSection();
-
 protected:
     // Makes the output object of one document; null when it cannot be had. A test replaces
     // it with one that fails where it wants.
     virtual std::unique_ptr<CXMLEdit> MakeXmlEdit();
 
 private:
-    int WriteDocument(const std::string& out_path, short function_no);
+    int WriteDocument(const std::string& out_path, short function_no,
+                      schedules::ScheduleLists& lists);
     // Shows that the file at path could not be written, and why; marks the output failed.
     void ReportOutputFailure(const std::string& path, const std::string& reason);
     int WriteSystemBlock(short function_no);
@@ -93,14 +78,6 @@ private:
     std::unique_ptr<S_KANRI> kanri;      // the control record, read once
     platform::GlobalBlock support_text;  // SUPPORT.INF's bytes, locked while held
     std::size_t support_length = 0;      // bytes of the file's data in support_text
-    const List<S_TEIGAKU_MEI>* teigaku_mei = nullptr;
-    const List<S_TEIGAKU_OTH>* teigaku_oth = nullptr;
-    const List<S_TEIRITU_MEI>* teiritu_mei = nullptr;
-    const List<S_TEIRITU_OTH>* teiritu_oth = nullptr;
-    const List<S_KINTOU_MEI>* kintou_mei = nullptr;
-    const List<S_SHOUGAKU_MEI>* shougaku_mei = nullptr;
-    const List<S_IKKATU_MEI>* ikkatu_mei = nullptr;
-    S_IKKATU_TOUKI* ikkatu_touki = nullptr;
-    char work[128] = {};  // the scratch buffer the output calls take
+    char work[128] = {};                 // the scratch buffer the output calls take
     bool output_failed_ = false;
 };

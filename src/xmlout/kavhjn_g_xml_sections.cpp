@@ -1,7 +1,9 @@
 // The form sections of the DATA element: straight-line (VDK160119) and declining-balance
 // (VDK160219) forms with their page elements, deferred-asset (VDK160619), small-amount
 // (VDK160719) and lump-sum (VDK160819) forms. Each form is a table of leaf tags and the
-// record fields they are written from, in the order the tax product reads them.
+// record fields they are written from, in the order the tax product reads them; the forms
+// are one table (kForms) in the order of schedules::kSchedules, which the writer, the schema
+// and the report go through.
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "hostlib/globals.h"
 #include "hostlib/kaikei.h"
 #include "platform/text.h"
+#include "schedules/schedule_lists.h"
+#include "schedules/schedules.h"
 #include "xmlout/element_writer.h"
 #include "xmlout/form_tags.h"
 #include "xmlout/kavhjn_g_xml.h"
@@ -37,13 +41,26 @@ struct LeafOf {
     std::span<const char> (*field)(const Record&);
 };
 
-// One form: its element, the line element, and (straight-line and declining-balance forms
-// only) the page element with its two leaves.
-template <typename Line>
+using schedules::List;
+using schedules::Schedule;
+using schedules::ScheduleLists;
+
+// A page list for the forms without pages.
+struct NoPage {
+    char bikou_up[1];
+    char bikou_dw[1];
+};
+
+// One form: its element, the line element and the list its lines come from, and
+// (straight-line and declining-balance forms only) the page element with its two leaves and
+// the list of its page records.
+template <typename Line, typename Page = NoPage>
 struct FormLayout {
     XmlName form;
     XmlName line;
     std::span<const LeafOf<Line>> leaves;
+    List<Line> ScheduleLists::*lines;
+    List<Page> ScheduleLists::*pages = nullptr;
     XmlName page = {};
     XmlName page_up = {};
     XmlName page_down = {};
@@ -266,16 +283,28 @@ constexpr LeafOf<TT> kToukiLeaves[] = {
 };
 static_assert(std::size(kToukiLeaves) == 9);
 
-constexpr FormLayout<S_TEIGAKU_MEI> kTeigakuForm{"VDK160119",           "TEIGAKU_MEISAI_19",
-                                                 kTeigakuLeaves,        "TEIGAKU_OTHER_19",
-                                                 "TEIGAKU_19_BIKOU_UP", "TEIGAKU_19_BIKOU_DW"};
-constexpr FormLayout<S_TEIRITU_MEI> kTeirituForm{"VDK160219",           "TEIRITU_MEISAI_19",
-                                                 kTeirituLeaves,        "TEIRITU_OTHER_19",
-                                                 "TEIRITU_19_BIKOU_UP", "TEIRITU_19_BIKOU_DW"};
-constexpr FormLayout<S_KINTOU_MEI> kKintouForm{"VDK160619", "KINTOUSHOUKYAKU_MEISAI",
-                                               kKintouLeaves};
-constexpr FormLayout<S_SHOUGAKU_MEI> kShougakuForm{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves};
-constexpr FormLayout<S_IKKATU_MEI> kIkkatuForm{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves};
+constexpr FormLayout<S_TEIGAKU_MEI, S_TEIGAKU_OTH> kTeigakuForm{"VDK160119",
+                                                                "TEIGAKU_MEISAI_19",
+                                                                kTeigakuLeaves,
+                                                                &ScheduleLists::teigaku_mei,
+                                                                &ScheduleLists::teigaku_oth,
+                                                                "TEIGAKU_OTHER_19",
+                                                                "TEIGAKU_19_BIKOU_UP",
+                                                                "TEIGAKU_19_BIKOU_DW"};
+constexpr FormLayout<S_TEIRITU_MEI, S_TEIRITU_OTH> kTeirituForm{"VDK160219",
+                                                                "TEIRITU_MEISAI_19",
+                                                                kTeirituLeaves,
+                                                                &ScheduleLists::teiritu_mei,
+                                                                &ScheduleLists::teiritu_oth,
+                                                                "TEIRITU_OTHER_19",
+                                                                "TEIRITU_19_BIKOU_UP",
+                                                                "TEIRITU_19_BIKOU_DW"};
+constexpr FormLayout<S_KINTOU_MEI> kKintouForm{"VDK160619", "KINTOUSHOUKYAKU_MEISAI", kKintouLeaves,
+                                               &ScheduleLists::kintou_mei};
+constexpr FormLayout<S_SHOUGAKU_MEI> kShougakuForm{"VDK160719", "SHOUGAKU_MEISAI", kShougakuLeaves,
+                                                   &ScheduleLists::shougaku_mei};
+constexpr FormLayout<S_IKKATU_MEI> kIkkatuForm{"VDK160819", "IKKATU_MEISAI", kIkkatuLeaves,
+                                               &ScheduleLists::ikkatu_mei};
 constexpr XmlName kToukiElement = "IKKATU_TOUKI";
 
 constexpr std::size_t kLinesPerPage = 5;
@@ -301,7 +330,7 @@ bool WriteLeaves(const xmlout::ElementWriter& out, std::span<const LeafOf<Record
 // every fifth line and after the last. Page element p takes page record p - 1; a page list
 // shorter than the aggregator promises gives empty page leaves, as its records always are.
 template <typename Line, typename Page>
-bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line>& form,
+bool WriteLines(const xmlout::ElementWriter& out, const FormLayout<Line, Page>& form,
                 const platform::RecordArray<Line>& lines,
                 const platform::RecordArray<Page>* pages) {
     const std::size_t count = lines.GetCount();
@@ -338,8 +367,8 @@ std::vector<const char*> TagsOf(std::span<const LeafOf<Record>> leaves) {
     return tags;
 }
 
-template <typename Line>
-xmlout::FormTags TagsOf(const FormLayout<Line>& form) {
+template <typename Line, typename Page>
+xmlout::FormTags TagsOf(const FormLayout<Line, Page>& form) {
     xmlout::FormTags tags;
     tags.form = form.form.c_str();
     tags.line = form.line.c_str();
@@ -351,96 +380,46 @@ xmlout::FormTags TagsOf(const FormLayout<Line>& form) {
     return tags;
 }
 
-// A page list for the forms without pages.
-struct NoPage {
-    char bikou_up[1];
-    char bikou_dw[1];
-};
-
-template <typename Line>
-bool IsEmpty(const platform::RecordArray<Line>* list) {
-    return list == nullptr || list->IsEmpty();
+template <const auto& Form>
+xmlout::FormTags FormTagsOf() {
+    return TagsOf(Form);
 }
 
-}  // namespace
-
-std::vector<xmlout::FormTags> xmlout::DocumentForms() {
-    std::vector<FormTags> forms{TagsOf(kTeigakuForm), TagsOf(kTeirituForm), TagsOf(kKintouForm),
-                                TagsOf(kShougakuForm), TagsOf(kIkkatuForm)};
-    forms.back().totals = kToukiElement.c_str();
-    forms.back().totals_leaves = TagsOf(std::span<const LeafOf<S_IKKATU_TOUKI>>(kToukiLeaves));
-    return forms;
-}
-
-int CKavHjn_G_XML::WriteTeigakuSection() {
-    if (IsEmpty(teigaku_mei) && IsEmpty(teigaku_oth)) {
-        return 1;
+// The form's element around its lines (and pages); nothing when both lists are empty.
+template <const auto& Form>
+bool WriteForm(const xmlout::ElementWriter& out, ScheduleLists& lists) {
+    const auto& lines = lists.*Form.lines;
+    const auto* pages = Form.pages != nullptr ? &(lists.*Form.pages) : nullptr;
+    if (lines.IsEmpty() && (pages == nullptr || pages->IsEmpty())) {
+        return true;
     }
-    const xmlout::ElementWriter out(*xml_edit, work);
-    const auto& form = kTeigakuForm;
-    const List<S_TEIGAKU_MEI> none;
-    const bool ok = out.Open(form.form, 2) &&
-                    WriteLines(out, form, teigaku_mei ? *teigaku_mei : none, teigaku_oth) &&
-                    out.Close(form.form, 2);
-    return ok ? 1 : 0;
+    return out.Open(Form.form, 2) && WriteLines(out, Form, lines, pages) && out.Close(Form.form, 2);
 }
 
-int CKavHjn_G_XML::WriteTeirituSection() {
-    if (IsEmpty(teiritu_mei) && IsEmpty(teiritu_oth)) {
-        return 1;
-    }
-    const xmlout::ElementWriter out(*xml_edit, work);
-    const auto& form = kTeirituForm;
-    const List<S_TEIRITU_MEI> none;
-    const bool ok = out.Open(form.form, 2) &&
-                    WriteLines(out, form, teiritu_mei ? *teiritu_mei : none, teiritu_oth) &&
-                    out.Close(form.form, 2);
-    return ok ? 1 : 0;
+// The lump-sum form: the lines of the earlier periods, then the current period's totals block.
+xmlout::FormTags LumpSumTags() {
+    xmlout::FormTags tags = TagsOf(kIkkatuForm);
+    tags.totals = kToukiElement.c_str();
+    tags.totals_leaves = TagsOf(std::span<const LeafOf<S_IKKATU_TOUKI>>(kToukiLeaves));
+    return tags;
 }
 
-int CKavHjn_G_XML::WriteKintouSection() {
-    if (IsEmpty(kintou_mei)) {
-        return 1;
-    }
-    const xmlout::ElementWriter out(*xml_edit, work);
-    const auto& form = kKintouForm;
-    const bool ok = out.Open(form.form, 2) &&
-                    WriteLines<S_KINTOU_MEI, NoPage>(out, form, *kintou_mei, nullptr) &&
-                    out.Close(form.form, 2);
-    return ok ? 1 : 0;
-}
-
-int CKavHjn_G_XML::WriteShougakuSection() {
-    if (IsEmpty(shougaku_mei)) {
-        return 1;
-    }
-    const xmlout::ElementWriter out(*xml_edit, work);
-    const auto& form = kShougakuForm;
-    const bool ok = out.Open(form.form, 2) &&
-                    WriteLines<S_SHOUGAKU_MEI, NoPage>(out, form, *shougaku_mei, nullptr) &&
-                    out.Close(form.form, 2);
-    return ok ? 1 : 0;
-}
-
-int CKavHjn_G_XML::WriteIkkatuSection() {
-    const bool no_totals =
-        ikkatu_touki == nullptr || platform::FieldEmpty(ikkatu_touki->cost_total);
-    if (IsEmpty(ikkatu_mei) && no_totals) {
-        return 1;
+// Nothing when there are no lines and no cost total; the totals' month count is cleared when
+// their cost total is zero or empty.
+bool WriteLumpSumForm(const xmlout::ElementWriter& out, ScheduleLists& lists) {
+    S_IKKATU_TOUKI& touki = lists.ikkatu_touki;
+    if (lists.ikkatu_mei.IsEmpty() && platform::FieldEmpty(touki.cost_total)) {
+        return true;
     }
     if (g_conv == nullptr || g_kaikei == nullptr) {
-        return 0;  // the totals cannot be judged without the host's objects
+        return false;  // the totals cannot be judged without the host's objects
     }
-    const xmlout::ElementWriter out(*xml_edit, work);
     const auto& form = kIkkatuForm;
-    const List<S_IKKATU_MEI> none;
     if (!out.Open(form.form, 2) ||
-        !WriteLines<S_IKKATU_MEI, NoPage>(out, form, ikkatu_mei ? *ikkatu_mei : none, nullptr) ||
+        !WriteLines<S_IKKATU_MEI, NoPage>(out, form, lists.ikkatu_mei, nullptr) ||
         !out.Open(kToukiElement, 3)) {
-        return 0;
+        return false;
     }
-    S_IKKATU_TOUKI absent{};
-    S_IKKATU_TOUKI& touki = ikkatu_touki != nullptr ? *ikkatu_touki : absent;
     for (std::size_t k = 0; k < std::size(kToukiLeaves); ++k) {
         if (k == 1) {
             // No cost, no months: a zero or empty cost total prints an empty month count.
@@ -452,8 +431,45 @@ int CKavHjn_G_XML::WriteIkkatuSection() {
             }
         }
         if (!out.Field(kToukiLeaves[k].tag, kToukiLeaves[k].field(touki), 4)) {
+            return false;
+        }
+    }
+    return out.Close(kToukiElement, 3) && out.Close(form.form, 2);
+}
+
+// The forms of the DATA element, one per schedule.
+struct FormEntry {
+    Schedule schedule;
+    xmlout::FormTags (*tags)();
+    // Writes the form from the lists; true when written or there was nothing to write.
+    bool (*write)(const xmlout::ElementWriter& out, ScheduleLists& lists);
+};
+
+constexpr FormEntry kForms[] = {
+    {Schedule::kStraightLine, FormTagsOf<kTeigakuForm>, WriteForm<kTeigakuForm>},
+    {Schedule::kDeclining, FormTagsOf<kTeirituForm>, WriteForm<kTeirituForm>},
+    {Schedule::kDeferred, FormTagsOf<kKintouForm>, WriteForm<kKintouForm>},
+    {Schedule::kSmallAmount, FormTagsOf<kShougakuForm>, WriteForm<kShougakuForm>},
+    {Schedule::kLumpSum, LumpSumTags, WriteLumpSumForm},
+};
+static_assert(schedules::CoversEverySchedule(kForms));
+
+}  // namespace
+
+std::vector<xmlout::FormTags> xmlout::DocumentForms() {
+    std::vector<FormTags> forms;
+    for (const FormEntry& entry : kForms) {
+        forms.push_back(entry.tags());
+    }
+    return forms;
+}
+
+int CKavHjn_G_XML::WriteData(ScheduleLists& lists) {
+    const xmlout::ElementWriter out(*xml_edit, work);
+    for (const FormEntry& entry : kForms) {
+        if (!entry.write(out, lists)) {
             return 0;
         }
     }
-    return out.Close(kToukiElement, 3) && out.Close(form.form, 2) ? 1 : 0;
+    return 1;
 }

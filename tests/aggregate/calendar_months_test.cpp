@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "aggregate/kavhjn_g_kai.h"
-#include "aggregate/schedule_records.h"
 #include "builder_support.h"
 #include "line_test_support.h"
 #include "platform/text.h"
+#include "schedules/schedule_records.h"
 #include "support/test_db.h"
 
 namespace {

@@ -137,10 +137,10 @@ TEST(CountedLinesTest, TheCountOfEachListIsTheLinesTheScanMakes) {
     EXPECT_EQ(kai->targets(), taking_part);
     ASSERT_EQ(kai->ScanGenka(), 1) << ::testing::PrintToString(run.ui().MessageTexts());
     const std::pair<Schedule, std::size_t> lists[] = {
-        {Schedule::kStraightLine, kai->teigaku_mei_list().GetCount()},
-        {Schedule::kDeclining, kai->teiritu_mei_list().GetCount()},
-        {Schedule::kDeferred, kai->kintou_mei_list().GetCount()},
-        {Schedule::kSmallAmount, kai->shougaku_mei_list().GetCount()},
+        {Schedule::kStraightLine, kai->lists().teigaku_mei.GetCount()},
+        {Schedule::kDeclining, kai->lists().teiritu_mei.GetCount()},
+        {Schedule::kDeferred, kai->lists().kintou_mei.GetCount()},
+        {Schedule::kSmallAmount, kai->lists().shougaku_mei.GetCount()},
     };
     for (const auto& [schedule, lines] : lists) {
         SCOPED_TRACE(static_cast<int>(schedule));

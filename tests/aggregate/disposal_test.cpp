@@ -133,9 +133,9 @@ TEST(DisposalTest, RecordsThatOnlyLookOddAreAggregated) {
     const auto kai = run.Ready();
     EXPECT_EQ(kai->Execute(1), 1) << testing::PrintToString(run.ui().MessageTexts());
     EXPECT_TRUE(run.ui().MessageTexts().empty());
-    EXPECT_EQ(kai->teigaku_mei_list().GetCount(), 1u);
-    EXPECT_EQ(kai->ikkatu_mei_list().GetCount(), 1u);
-    EXPECT_EQ(kai->shougaku_mei_list().GetCount(), 1u);
+    EXPECT_EQ(kai->lists().teigaku_mei.GetCount(), 1u);
+    EXPECT_EQ(kai->lists().ikkatu_mei.GetCount(), 1u);
+    EXPECT_EQ(kai->lists().shougaku_mei.GetCount(), 1u);
 }
 
 TEST(DisposalTest, APeriodEndingBeforeItBeginsStopsBeforeTheCount) {

@@ -57,11 +57,11 @@ std::string Reached(const CKavHjn_G_Kai& kai) {
             out += out.empty() ? name : std::string("+") + name;
         }
     };
-    add(!kai.teigaku_mei_list().IsEmpty(), "teigaku");
-    add(!kai.teiritu_mei_list().IsEmpty(), "teiritu");
-    add(!kai.kintou_mei_list().IsEmpty(), "kintou");
-    add(!kai.shougaku_mei_list().IsEmpty(), "shougaku");
-    add(kai.ikkatu_touki_block().months[0] != '\0', "ikkatu");
+    add(!kai.lists().teigaku_mei.IsEmpty(), "teigaku");
+    add(!kai.lists().teiritu_mei.IsEmpty(), "teiritu");
+    add(!kai.lists().kintou_mei.IsEmpty(), "kintou");
+    add(!kai.lists().shougaku_mei.IsEmpty(), "shougaku");
+    add(kai.lists().ikkatu_touki.months[0] != '\0', "ikkatu");
     return out.empty() ? "none" : out;
 }
 
@@ -363,10 +363,10 @@ TEST(RoutingTest, PageRecordsPerStartedGroupOfFiveLinesPerSchedule) {
         const auto kai = run.Ready();
         ASSERT_EQ(kai->CountGenka(), 1);
         ASSERT_EQ(kai->ScanGenka(), 1);
-        EXPECT_EQ(kai->teigaku_mei_list().GetCount(), static_cast<std::size_t>(c.straight));
-        EXPECT_EQ(kai->teiritu_mei_list().GetCount(), static_cast<std::size_t>(c.declining));
-        EXPECT_EQ(kai->teigaku_oth_list().GetCount(), c.straight_pages);
-        EXPECT_EQ(kai->teiritu_oth_list().GetCount(), c.declining_pages);
+        EXPECT_EQ(kai->lists().teigaku_mei.GetCount(), static_cast<std::size_t>(c.straight));
+        EXPECT_EQ(kai->lists().teiritu_mei.GetCount(), static_cast<std::size_t>(c.declining));
+        EXPECT_EQ(kai->lists().teigaku_oth.GetCount(), c.straight_pages);
+        EXPECT_EQ(kai->lists().teiritu_oth.GetCount(), c.declining_pages);
     }
 }
 
@@ -378,7 +378,7 @@ TEST(RoutingTest, StraightLineLinesEndInKindOrderLedgerOrderWithinAKind) {
     ASSERT_EQ(kai->CountGenka(), 1);
     ASSERT_EQ(kai->ScanGenka(), 1);
     std::vector<std::string> names;
-    for (const S_TEIGAKU_MEI& line : kai->teigaku_mei_list()) {
+    for (const S_TEIGAKU_MEI& line : kai->lists().teigaku_mei) {
         names.push_back(aggregate_test::Utf8(line.name_1));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"k0a", "k0b", "k2a", "k7a", "k7b"}));
@@ -418,7 +418,7 @@ TEST(LedgerPassTest, FullBatchesAndRecordsThatNeverTakePart) {
         ASSERT_EQ(kai->ScanGenka(), 1);
         EXPECT_EQ(jet->find_starts, c.starts);
         EXPECT_EQ(jet->find_got, c.got);
-        EXPECT_EQ(kai->shougaku_mei_list().GetCount(), static_cast<std::size_t>(listed));
+        EXPECT_EQ(kai->lists().shougaku_mei.GetCount(), static_cast<std::size_t>(listed));
         EXPECT_EQ(jet->genkaho_calls, listed);
     }
 }
@@ -442,8 +442,8 @@ TEST(LedgerPassTest, RecordsBeyondTheCountAreNotTaken) {
         ASSERT_TRUE(db->ImportDataSet(set, grown, true));
     }
     ASSERT_EQ(kai->ScanGenka(), 1);
-    ASSERT_EQ(kai->shougaku_mei_list().GetCount(), 3u);
-    EXPECT_EQ(aggregate_test::Utf8(kai->shougaku_mei_list().GetAt(2).name_1), "a2");
+    ASSERT_EQ(kai->lists().shougaku_mei.GetCount(), 3u);
+    EXPECT_EQ(aggregate_test::Utf8(kai->lists().shougaku_mei.GetAt(2).name_1), "a2");
 }
 
 TEST(ExecuteTest, NoRecordThatCanTakePart) {
@@ -499,8 +499,8 @@ TEST(ExecuteTest, ProgressWindowOfASuccessfulRun) {
     EXPECT_EQ(progress.size(), 5u + want.size() + 1u);
     EXPECT_EQ(result, 1) << ::testing::PrintToString(run.ui().MessageTexts());
     EXPECT_EQ(std::filesystem::exists(run.OutPath()), result == 1);
-    EXPECT_EQ(kai->shougaku_mei_list().GetCount(), 1u);
-    EXPECT_EQ(kai->teiritu_mei_list().GetCount(), 1u);
+    EXPECT_EQ(kai->lists().shougaku_mei.GetCount(), 1u);
+    EXPECT_EQ(kai->lists().teiritu_mei.GetCount(), 1u);
 }
 
 TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
@@ -543,7 +543,7 @@ TEST(ExecuteTest, ReadFailuresStopTheRunWithoutOutput) {
                   c.counted ? (std::vector<int>{10, 20, 30}) : std::vector<int>{});
         ASSERT_FALSE(run.ui().progress.empty());
         EXPECT_EQ(run.ui().progress.back().event, Event::Destroy);
-        EXPECT_EQ(kai->shougaku_mei_list().GetCount(), c.lines_kept);
+        EXPECT_EQ(kai->lists().shougaku_mei.GetCount(), c.lines_kept);
         EXPECT_FALSE(std::filesystem::exists(run.OutPath()));
     }
 }

@@ -16,9 +16,9 @@
 
 #include "aggregate/builtin_rates.h"
 #include "aggregate/kavhjn_g_kai.h"
-#include "aggregate/schedule_records.h"
 #include "line_test_support.h"
 #include "platform/text.h"
+#include "schedules/schedule_records.h"
 #include "support/test_db.h"
 
 namespace {

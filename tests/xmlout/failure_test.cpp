@@ -177,10 +177,7 @@ TEST(Failure, AFileThatCannotBeWrittenIsReportedWithItsReason) {
         }
         Lists lists = SmallRun();
         CKavHjn_G_XML writer(1);
-        EXPECT_EQ(writer.WriteXml(target, 1, &lists.teigaku_mei, &lists.teigaku_oth,
-                                  &lists.teiritu_mei, &lists.teiritu_oth, &lists.kintou_mei,
-                                  &lists.shougaku_mei, &lists.ikkatu_mei, &lists.ikkatu_touki),
-                  0);
+        EXPECT_EQ(writer.WriteXml(target, 1, lists), 0);
         EXPECT_TRUE(writer.output_failed());
         EXPECT_EQ(world.ui().MessageTexts(),
                   std::vector<std::string>{"出力ﾌｧｲﾙを書き込めませんでした。\n" + target + "\n" +

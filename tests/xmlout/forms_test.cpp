@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include "schedules/schedules.h"
 #include "writer_support.h"
+#include "xmlout/form_tags.h"
 
 namespace {
 
@@ -136,6 +138,16 @@ LeafList Leaves(const xmlNode* element) {
         out.texts += Text(leaf);
     }
     return out;
+}
+
+// The form table is keyed by schedule: each form is the element of its schedule, in the
+// schedules' order, which the schema's notes and the report's sections take it by.
+TEST(Forms, EachFormIsTheElementOfItsSchedule) {
+    const std::vector<xmlout::FormTags> forms = xmlout::DocumentForms();
+    ASSERT_EQ(forms.size(), schedules::kScheduleCount);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_STREQ(forms[i].form, schedules::kSchedules[i].form) << i;
+    }
 }
 
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -61,9 +61,7 @@ void WriterWorld::WriteSupportFile(const std::string& bytes) const {
 }
 
 int WriterWorld::Write(CKavHjn_G_XML& writer, Lists& lists, short function_no) const {
-    return writer.WriteXml(out_path(), function_no, &lists.teigaku_mei, &lists.teigaku_oth,
-                           &lists.teiritu_mei, &lists.teiritu_oth, &lists.kintou_mei,
-                           &lists.shougaku_mei, &lists.ikkatu_mei, &lists.ikkatu_touki);
+    return writer.WriteXml(out_path(), function_no, lists);
 }
 
 int WriterWorld::Write(Lists& lists, short function_no) const {

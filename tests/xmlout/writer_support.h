@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/schedule_records.h"
 #include "hostlib/jet_access.h"
 #include "platform/record_array.h"
 #include "platform/text.h"
+#include "schedules/schedule_lists.h"
 #include "support/cp932.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
@@ -29,17 +29,8 @@ using List = platform::RecordArray<Record>;
 
 using testing_support::Sjis;
 
-// The seven lists and the lump-sum totals of one run.
-struct Lists {
-    List<S_TEIGAKU_MEI> teigaku_mei;
-    List<S_TEIGAKU_OTH> teigaku_oth;
-    List<S_TEIRITU_MEI> teiritu_mei;
-    List<S_TEIRITU_OTH> teiritu_oth;
-    List<S_KINTOU_MEI> kintou_mei;
-    List<S_SHOUGAKU_MEI> shougaku_mei;
-    List<S_IKKATU_MEI> ikkatu_mei;
-    S_IKKATU_TOUKI ikkatu_touki{};
-};
+// The lists and the lump-sum totals of one run.
+using Lists = schedules::ScheduleLists;
 
 // n straight-line (or declining-balance) lines named 資産1, 資産2 ... with their page records.
 void AddTeigakuLines(Lists& lists, int n);

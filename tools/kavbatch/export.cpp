@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "schedules/schedule_lists.h"
 
 namespace kavbatch {
 namespace {
@@ -69,27 +70,28 @@ void WriteReport(DataSetResult* result) {
 }  // namespace
 
 void CountSchedules(const CKavHjn_G_Kai& kai, DataSetResult* result) {
-    result->lines = {static_cast<std::int64_t>(kai.teigaku_mei_list().GetCount()),
-                     static_cast<std::int64_t>(kai.teiritu_mei_list().GetCount()),
-                     static_cast<std::int64_t>(kai.kintou_mei_list().GetCount()),
-                     static_cast<std::int64_t>(kai.shougaku_mei_list().GetCount()),
-                     static_cast<std::int64_t>(kai.ikkatu_mei_list().GetCount())};
+    static_assert(kSchedules == schedules::kScheduleCount);
+    const schedules::ScheduleLists& lists = kai.lists();
+    for (std::size_t i = 0; i < schedules::kScheduleCount; ++i) {
+        result->lines[i] = static_cast<std::int64_t>(
+            schedules::LineCount(lists, schedules::kSchedules[i].schedule));
+    }
     Figures totals;
-    for (const S_TEIGAKU_MEI& line : kai.teigaku_mei_list()) {
+    for (const S_TEIGAKU_MEI& line : lists.teigaku_mei) {
         AddCompared(&totals, Yen(line.limit) + Yen(line.extra), Yen(line.booked));
     }
-    for (const S_TEIRITU_MEI& line : kai.teiritu_mei_list()) {
+    for (const S_TEIRITU_MEI& line : lists.teiritu_mei) {
         AddCompared(&totals, Yen(line.limit) + Yen(line.extra), Yen(line.booked));
     }
-    for (const S_KINTOU_MEI& line : kai.kintou_mei_list()) {
+    for (const S_KINTOU_MEI& line : lists.kintou_mei) {
         totals.limit += Yen(line.limit);
         totals.booked += Yen(line.booked);
         totals.excess += Yen(line.excess);
     }
-    for (const S_IKKATU_MEI& line : kai.ikkatu_mei_list()) {
+    for (const S_IKKATU_MEI& line : lists.ikkatu_mei) {
         AddCompared(&totals, Yen(line.limit_total), Yen(line.booked_total));
     }
-    const S_IKKATU_TOUKI& touki = kai.ikkatu_touki_block();
+    const S_IKKATU_TOUKI& touki = lists.ikkatu_touki;
     AddCompared(&totals, Yen(touki.limit_total), Yen(touki.booked_total));
     result->totals = totals;
 }

@@ -11,6 +11,7 @@
 #include "kavschema/schema.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "schedules/schedules.h"
 #include "xmlout/form_tags.h"
 
 namespace kavreport {
@@ -116,16 +117,20 @@ struct Column {
 };
 
 struct FormView {
-    const char* element;
-    const char* number;  // 別表十六(一)
+    schedules::Schedule schedule;
     const char* title;
-    const char* prefix;  // of the leaf tags
     std::vector<Column> columns;
     Figures (*figures)(const Leaves&, const char* prefix);
-    bool has_limit = true;  // (七) has no limit, booked amount, shortfall or excess
+    bool has_limit = true;    // (七) has no limit, booked amount, shortfall or excess
+    std::string prefix = {};  // of the line's leaf tags: the writer's line element and "_"
 };
 
-std::string P(const char* prefix, const char* code) {
+// The form element and the tax form's number of a view's schedule.
+const schedules::ScheduleInfo& InfoOf(const FormView& view) {
+    return schedules::kSchedules[schedules::IndexOf(view.schedule)];
+}
+
+std::string P(std::string_view prefix, const char* code) {
     return std::string(prefix) + code;
 }
 
@@ -172,65 +177,67 @@ const std::vector<Column> kShortExcess = {
 };
 
 const std::vector<FormView>& Views() {
-    static const std::vector<FormView> views = {
-        {"VDK160119", "別表十六(一)",
-         "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書", "TEIGAKU_MEISAI_19_",
-         Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2600"}},
-                               {"普通償却限度額", Kind::kAmount, {"3000"}, "limit"},
-                               {"特別償却額", Kind::kAmount, {"3220"}, "extra"}}),
-              kShortExcess),
-         TeigakuFigures},
-        {"VDK160219", "別表十六(二)",
-         "旧定率法又は定率法による減価償却資産の償却額の計算に関する明細書", "TEIRITU_MEISAI_19_",
-         Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2500"}},
-                               {"保証率", Kind::kPlain, {"2700"}},
-                               {"改定償却率", Kind::kPlain, {"3000"}},
-                               {"普通償却限度額", Kind::kAmount, {"3300"}, "limit"},
-                               {"特別償却額", Kind::kAmount, {"3620"}, "extra"}}),
-              kShortExcess),
-         TeirituFigures},
-        {"VDK160619",
-         "別表十六(六)",
-         "繰延資産の償却額の計算に関する明細書",
-         "KINTOUSHOUKYAKU_MEISAI_",
-         {{"行", Kind::kNumber, {}},
-          {"繰延資産の種類", Kind::kText, {"0110", "0120", "0130"}},
-          {"支出した年月", Kind::kEraDate, {"0210", "0220", "0230"}},
-          {"支出した金額", Kind::kAmount, {"0300"}, "cost"},
-          {"償却期間の月数", Kind::kPlain, {"0400"}},
-          {"当期の期間に係る償却期間の月数", Kind::kPlain, {"0500"}},
-          {"当期分の普通償却限度額", Kind::kAmount, {"0600"}, "limit"},
-          {"当期償却額", Kind::kAmount, {"0700"}, "booked"},
-          {"償却不足額", Kind::kFigure, {}, "shortfall"},
-          {"償却超過額", Kind::kFigure, {}, "excess"}},
-         KintouFigures},
-        {"VDK160719",
-         "別表十六(七)",
-         "少額減価償却資産の取得価額の損金算入の特例に関する明細書",
-         "SHOUGAKU_MEISAI_",
-         {{"行", Kind::kNumber, {}},
-          {"種類", Kind::kText, {"0110"}},
-          {"構造・細目", Kind::kText, {"0120", "0130"}},
-          {"名称", Kind::kText, {"0210", "0220", "0230"}},
-          {"取得年月", Kind::kEraDate, {"0410", "0420", "0430"}},
-          {"取得価額", Kind::kAmount, {"0500"}, "cost"},
-          {"差引改定取得価額", Kind::kAmount, {"0700"}}},
-         ShougakuFigures,
-         false},
-        {"VDK160819",
-         "別表十六(八)",
-         "一括償却資産の損金算入に関する明細書",
-         "IKKATU_MEISAI_",
-         {{"行", Kind::kNumber, {}},
-          {"事業年度", Kind::kSpan, {"0110", "0120", "0130", "0140", "0150", "0160"}},
-          {"取得価額の合計額", Kind::kAmount, {"0200"}, "cost"},
-          {"月数", Kind::kPlain, {"0300"}},
-          {"損金算入限度額", Kind::kAmount, {"0400"}, "limit"},
-          {"損金経理額", Kind::kAmount, {"0500"}, "booked"},
-          {"損金算入不足額", Kind::kFigure, {}, "shortfall"},
-          {"損金算入限度超過額", Kind::kFigure, {}, "excess"}},
-         IkkatuFigures},
-    };
+    static const std::vector<FormView> views = [] {
+        std::vector<FormView> made = {
+            {schedules::Schedule::kStraightLine,
+             "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書",
+             Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2600"}},
+                                   {"普通償却限度額", Kind::kAmount, {"3000"}, "limit"},
+                                   {"特別償却額", Kind::kAmount, {"3220"}, "extra"}}),
+                  kShortExcess),
+             TeigakuFigures},
+            {schedules::Schedule::kDeclining,
+             "旧定率法又は定率法による減価償却資産の償却額の計算に関する明細書",
+             Join(Join(kLineHead, {{"償却率", Kind::kPlain, {"2000", "2500"}},
+                                   {"保証率", Kind::kPlain, {"2700"}},
+                                   {"改定償却率", Kind::kPlain, {"3000"}},
+                                   {"普通償却限度額", Kind::kAmount, {"3300"}, "limit"},
+                                   {"特別償却額", Kind::kAmount, {"3620"}, "extra"}}),
+                  kShortExcess),
+             TeirituFigures},
+            {schedules::Schedule::kDeferred,
+             "繰延資産の償却額の計算に関する明細書",
+             {{"行", Kind::kNumber, {}},
+              {"繰延資産の種類", Kind::kText, {"0110", "0120", "0130"}},
+              {"支出した年月", Kind::kEraDate, {"0210", "0220", "0230"}},
+              {"支出した金額", Kind::kAmount, {"0300"}, "cost"},
+              {"償却期間の月数", Kind::kPlain, {"0400"}},
+              {"当期の期間に係る償却期間の月数", Kind::kPlain, {"0500"}},
+              {"当期分の普通償却限度額", Kind::kAmount, {"0600"}, "limit"},
+              {"当期償却額", Kind::kAmount, {"0700"}, "booked"},
+              {"償却不足額", Kind::kFigure, {}, "shortfall"},
+              {"償却超過額", Kind::kFigure, {}, "excess"}},
+             KintouFigures},
+            {schedules::Schedule::kSmallAmount,
+             "少額減価償却資産の取得価額の損金算入の特例に関する明細書",
+             {{"行", Kind::kNumber, {}},
+              {"種類", Kind::kText, {"0110"}},
+              {"構造・細目", Kind::kText, {"0120", "0130"}},
+              {"名称", Kind::kText, {"0210", "0220", "0230"}},
+              {"取得年月", Kind::kEraDate, {"0410", "0420", "0430"}},
+              {"取得価額", Kind::kAmount, {"0500"}, "cost"},
+              {"差引改定取得価額", Kind::kAmount, {"0700"}}},
+             ShougakuFigures,
+             false},
+            {schedules::Schedule::kLumpSum,
+             "一括償却資産の損金算入に関する明細書",
+             {{"行", Kind::kNumber, {}},
+              {"事業年度", Kind::kSpan, {"0110", "0120", "0130", "0140", "0150", "0160"}},
+              {"取得価額の合計額", Kind::kAmount, {"0200"}, "cost"},
+              {"月数", Kind::kPlain, {"0300"}},
+              {"損金算入限度額", Kind::kAmount, {"0400"}, "limit"},
+              {"損金経理額", Kind::kAmount, {"0500"}, "booked"},
+              {"損金算入不足額", Kind::kFigure, {}, "shortfall"},
+              {"損金算入限度超過額", Kind::kFigure, {}, "excess"}},
+             IkkatuFigures},
+        };
+        // The leaf tags of a line are its line element's name and the column code.
+        const std::vector<xmlout::FormTags> forms = xmlout::DocumentForms();
+        for (FormView& view : made) {
+            view.prefix = std::string(forms.at(schedules::IndexOf(view.schedule)).line) + "_";
+        }
+        return made;
+    }();
     return views;
 }
 
@@ -363,7 +370,7 @@ void Row(std::string& out, const FormView& view, const Line& line, const Figures
 
 void Totals(std::string& out, const FormView& view, const Figures& sum) {
     out += "<table class=\"totals\"><caption>";
-    Escaped(out, view.number);
+    Escaped(out, InfoOf(view).table);
     out += " の合計</caption>\n<tr>";
     struct Item {
         const char* heading;
@@ -456,7 +463,7 @@ public:
         Head();
         view_ = nullptr;
         for (const FormView& view : Views()) {
-            if (form == view.element) {
+            if (form == InfoOf(view).form) {
                 view_ = &view;
             }
         }
@@ -477,7 +484,7 @@ public:
         sheet_open_ = false;
         table_open_ = false;
         out_ += "<section class=\"form\" id=\"";
-        out_ += view_->element;
+        out_ += InfoOf(*view_).form;
         out_ += "\">\n";
         return Flush(false);
     }
@@ -553,7 +560,7 @@ private:
     // Each page of the form is a sheet of its own, headed like the printed form.
     void SheetStart(const std::string& page) {
         out_ += "<div class=\"sheet\">\n<h2>";
-        Escaped(out_, view_->number);
+        Escaped(out_, InfoOf(*view_).table);
         out_ += " <span class=\"title\">";
         Escaped(out_, view_->title);
         out_ += "</span>";
@@ -581,7 +588,7 @@ private:
     }
 
     void LineRow(const Line& line) {
-        const Figures f = view_->figures(line.leaves, view_->prefix);
+        const Figures f = view_->figures(line.leaves, view_->prefix.c_str());
         Add(sum_, f);
         if (!paged_) {
             if (!table_open_) {
@@ -633,7 +640,7 @@ private:
             touki[P(view_->prefix, tag.substr(tag.size() < 4 ? 0 : tag.size() - 4).c_str())] = text;
         }
         const Line line{"当期", touki};
-        const Figures f = view_->figures(touki, view_->prefix);
+        const Figures f = view_->figures(touki, view_->prefix.c_str());
         Add(sum_, f);
         if (!table_open_) {
             SheetStart("");

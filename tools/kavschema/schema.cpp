@@ -13,6 +13,7 @@
 
 #include "kavschema/leaf_forms.h"
 #include "platform/text.h"
+#include "schedules/schedules.h"
 #include "xmlout/form_tags.h"
 
 namespace kavschema {
@@ -55,17 +56,10 @@ constexpr SimpleType kTypes[] = {
 };
 
 // What a form element stands for, for the schema's reader.
-std::string_view FormTitle(std::string_view form) {
-    static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-        {"VDK160119", ": 別表十六(一), straight-line depreciation"},
-        {"VDK160219", ": 別表十六(二), declining-balance depreciation"},
-        {"VDK160619", ": 別表十六(六), deferred assets"},
-        {"VDK160719", ": 別表十六(七), small-amount assets"},
-        {"VDK160819", ": 別表十六(八), lump-sum assets"},
-    };
-    for (const auto& [tag, title] : kTitles) {
-        if (tag == form) {
-            return title;
+std::string FormTitle(std::string_view form) {
+    for (const schedules::ScheduleInfo& schedule : schedules::kSchedules) {
+        if (form == schedule.form) {
+            return std::string(": ") + schedule.table + ", " + schedule.subject;
         }
     }
     return "";
