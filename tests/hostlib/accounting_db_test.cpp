@@ -318,6 +318,73 @@ TEST_F(AccountingDbTest, ADataSetComesBackAsItWasStored) {
     EXPECT_EQ(db->LoadDataSet("K9", &none).code, kJetNotFound);
 }
 
+// Every field of a data set is checked at the width and type of its record field, the fault
+// naming it; a value at the limit is stored, read back and packed as it was given.
+TEST_F(AccountingDbTest, EachDataSetFieldIsCheckedAtItsRecordField) {
+    const struct {
+        const char* id;
+        void (*change)(DataSetRow* row, bool over);  // to the limit, or one past it
+        const char* fault;
+    } cases[] = {
+        {"data-id", [](DataSetRow* r, bool over) { r->data_id = std::string(over ? 41 : 40, 'K'); },
+         "\"data_id\": the text is 41 bytes in Shift_JIS; at most 40 fit"},
+        {"company-name",
+         [](DataSetRow* r, bool over) { r->company_name = std::string(over ? 169 : 168, 'c'); },
+         "\"company_name\": the text is 169 bytes in Shift_JIS; at most 168 fit"},
+        {"kind-name",
+         [](DataSetRow* r, bool over) { r->kind_names[11] = std::string(over ? 19 : 18, 'k'); },
+         "\"kind_names[11]\": the text is 19 bytes in Shift_JIS; at most 18 fit"},
+        {"member-code",
+         [](DataSetRow* r, bool over) { r->member_code = std::string(over ? 21 : 20, '9'); },
+         "\"member_code\": the text is 21 bytes in Shift_JIS; at most 20 fit"},
+        {"company-control",
+         [](DataSetRow* r, bool over) { r->company_name = over ? "a\x1b" : "a\tb"; },
+         "\"company_name\": the text holds the control character U+001B"},
+        {"business-form", [](DataSetRow* r, bool over) { r->business_form = over ? 32768 : 32767; },
+         "\"business_form\": 32768 does not fit a signed 16-bit integer"},
+        {"rounding-code",
+         [](DataSetRow* r, bool over) { r->rounding_code = over ? -32769 : -32768; },
+         "\"rounding_code\": -32769 does not fit a signed 16-bit integer"},
+        {"period-from",
+         [](DataSetRow* r, bool over) { r->period_from = over ? 20230230 : 20230228; },
+         "\"period_from\": 20230230 is neither 0 nor a calendar date"},
+        {"period-to", [](DataSetRow* r, bool over) { r->period_to = over ? 20241301 : 20241231; },
+         "\"period_to\": 20241301 is neither 0 nor a calendar date"},
+        {"earlier-count",
+         [](DataSetRow* r, bool over) {
+             r->earlier_periods.assign(over ? 6 : 5, {20220401, 20230331});
+         },
+         "\"earlier_periods\": 6 periods are given; at most 5 are kept"},
+        {"earlier-day",
+         [](DataSetRow* r, bool over) {
+             r->earlier_periods = {{over ? 0 : 20220401, 20230331}};
+         },
+         "\"earlier_periods[0]\": 0 is not a calendar date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        DataSetRow row = SampleDataSet("K1");
+        c.change(&row, true);
+        EXPECT_THAT(hostlib::CheckDataSet(row).description, testing::StartsWith(c.fault));
+        const DbStatus refused = Open()->ImportDataSet(row, {}, true);
+        EXPECT_EQ(refused.code, kJetBadArgument);
+        EXPECT_THAT(refused.description, HasSubstr(c.fault));
+
+        row = SampleDataSet("K1");
+        c.change(&row, false);
+        ASSERT_TRUE(Open()->ImportDataSet(row, {}, true).ok());
+        DataSetRow loaded;
+        ASSERT_TRUE(Open(AccountingDb::Mode::ReadOnly)->LoadDataSet(row.data_id, &loaded).ok());
+        EXPECT_EQ(loaded, row);
+        S_KANRI kanri;
+        S_KANRI2 kanri2;
+        S_KANRI3 kanri3;
+        S_ENV env;
+        EXPECT_TRUE(hostlib::PackDataSet(loaded, &kanri, &kanri2, &kanri3, &env).ok());
+        ASSERT_TRUE(Open()->RemoveDataSet(row.data_id).ok());
+    }
+}
+
 // An existing data set is replaced only when asked, and then with all of its assets.
 TEST_F(AccountingDbTest, AnExistingDataSetIsReplacedOnlyWhenAsked) {
     Import(SampleDataSet("K1"), {SampleAsset("a"), SampleAsset("b"), SampleAsset("c")});
