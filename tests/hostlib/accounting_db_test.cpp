@@ -488,69 +488,62 @@ TEST_F(AccountingDbTest, StoredValuesAreThoseOfTheRecords) {
 
 // --- Reading -------------------------------------------------------------------------------
 
-// A stored value the field cannot hold (a database edited by hand) fails the read with the
-// damaged-row result, naming the asset and the field; it is never read as a number.
-TEST_F(AccountingDbTest, AStoredValueTheFieldCannotHoldFailsTheRead) {
+// A stored value its field cannot hold (a database edited by hand) fails the read with the
+// damaged-row result, naming the asset or data set and the field; it is never read as a number.
+TEST_F(AccountingDbTest, AStoredValueItsFieldCannotHoldFailsTheRead) {
     const struct {
-        const char* set;  // SQL after SET
+        const char* table;  // the row of seq 1 in assets, or the data set
+        const char* set;    // SQL after SET
         const char* words;
     } cases[] = {
-        {"seq = 'x'", "its sequence number: the stored value is text, not an integer"},
-        {"seq = 1.5", "its sequence number: the stored value is a real number, not an integer"},
-        {"kind_no = 1.5", "\"kind_no\": the stored value is a real number, not an integer"},
-        {"kind_no = 'x3'", "\"kind_no\": the stored value is text, not an integer"},
-        {"kind_no = 128", "\"kind_no\": 128 does not fit a signed 8-bit integer"},
-        {"life_years = -32769", "\"life_years\": -32769 does not fit a signed 16-bit integer"},
-        {"acquire_date = 20230231", "\"acquire_date\": 20230231 is neither 0 nor a calendar"},
-        {"cost = '1e6yen'", "\"cost\": the stored value is text, not a number"},
-        {"cost = x'00'", "\"cost\": the stored value is not a number"},
-        {"name = x'41'", "\"name\": the stored value is not a text"},
-        {"name = 'a' || char(1)", "\"name\": the stored text: the text holds the control"},
-        {"name = 'a' || char(0) || 'b'", "\"name\": the stored text: the text holds a NUL"},
-        {"name = printf('%.73c', 'x')", "\"name\": the stored text does not fit the record"},
+        {"assets", "seq = 'x'", "its sequence number: the stored value is text, not an integer"},
+        {"assets", "seq = 1.5", "its sequence number: the stored value is a real number"},
+        {"assets", "kind_no = 1.5",
+         "\"kind_no\": the stored value is a real number, not an integer"},
+        {"assets", "kind_no = 'x3'", "\"kind_no\": the stored value is text, not an integer"},
+        {"assets", "kind_no = 128", "\"kind_no\": 128 does not fit a signed 8-bit integer"},
+        {"assets", "life_years = -32769", "\"life_years\": -32769 does not fit a signed 16-bit"},
+        {"assets", "acquire_date = 20230231", "\"acquire_date\": 20230231 is neither 0 nor a"},
+        {"assets", "cost = '1e6yen'", "\"cost\": the stored value is text, not a number"},
+        {"assets", "cost = x'00'", "\"cost\": the stored value is not a number"},
+        {"assets", "name = x'41'", "\"name\": the stored value is not a text"},
+        {"assets", "name = 'a' || char(1)",
+         "\"name\": the stored text: the text holds the control"},
+        {"assets", "name = 'a' || char(0) || 'b'",
+         "\"name\": the stored text: the text holds a NUL"},
+        {"assets", "name = printf('%.73c', 'x')",
+         "\"name\": the stored text does not fit the record"},
+        {"data_sets", "company_name = x'41'", "\"company_name\": the stored value is not a text"},
+        {"data_sets", "kind_name_11 = 'a' || char(127)", "\"kind_name_11\": the stored text: the"},
+        {"data_sets", "member_code = 'a' || char(27)", "\"member_code\": the stored text: the"},
+        {"data_sets", "period_from = '2023-04-01'", "\"period_from\": the stored value is text"},
+        {"data_sets", "earlier_to_4 = 0.5", "\"earlier_to_4\": the stored value is a real number"},
     };
     Import(SampleDataSet("K1"), {SampleAsset("a"), SampleAsset("b")});
     const std::string intact = platform::ReadFile(path_).value_or("");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
-        Sql(path_).Exec(std::string("UPDATE assets SET ") + c.set + " WHERE seq = 1");
-        DbStatus status;
-        Ledger("K1", &status);
-        EXPECT_EQ(status.code, kJetDatabaseError);
-        EXPECT_THAT(status.description, HasSubstr("data set K1: asset"));
-        EXPECT_THAT(status.description, HasSubstr(c.words));
+        const bool asset = std::string_view(c.table) == "assets";
+        Sql(path_).Exec(std::string("UPDATE ") + c.table + " SET " + c.set +
+                        (asset ? " WHERE seq = 1" : ""));
+        const std::unique_ptr<AccountingDb> db = Open(AccountingDb::Mode::ReadOnly);
+        std::vector<PackedAsset> ledger;
+        DataSetRow row;
+        std::vector<DataSetRow> rows;
+        const std::vector<DbStatus> reads =
+            asset ? std::vector<DbStatus>{db->ReadLedger("K1", hostlib::kFirstSeq, 0, 10, &ledger)}
+                  : std::vector<DbStatus>{db->LoadDataSet("K1", &row), db->ListDataSets(&rows)};
+        for (const DbStatus& status : reads) {
+            EXPECT_EQ(status.code, kJetDatabaseError);
+            EXPECT_THAT(status.description,
+                        HasSubstr(asset ? "data set K1: asset" : "data set \"K1\": "));
+            EXPECT_THAT(status.description, HasSubstr(c.words));
+        }
         dir_.Write("accounting.db", intact);
     }
     DbStatus status;
     EXPECT_EQ(Ledger("K1", &status).size(), 2u);
     EXPECT_TRUE(status.ok()) << status.description;
-}
-
-TEST_F(AccountingDbTest, AStoredDataSetValueOfTheWrongKindFailsNamingTheColumn) {
-    const struct {
-        const char* set;
-        const char* words;
-    } cases[] = {
-        {"company_name = x'41'", "\"company_name\": the stored value is not a text"},
-        {"kind_name_11 = 'a' || char(127)", "\"kind_name_11\": the stored text: the text holds"},
-        {"member_code = 'a' || char(27)", "\"member_code\": the stored text: the text holds"},
-        {"period_from = '2023-04-01'", "\"period_from\": the stored value is text"},
-        {"earlier_to_4 = 0.5", "\"earlier_to_4\": the stored value is a real number"},
-    };
-    Import(SampleDataSet("K1"), {});
-    const std::string intact = platform::ReadFile(path_).value_or("");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.set);
-        Sql(path_).Exec(std::string("UPDATE data_sets SET ") + c.set);
-        const std::unique_ptr<AccountingDb> db = Open(AccountingDb::Mode::ReadOnly);
-        DataSetRow row;
-        std::vector<DataSetRow> rows;
-        for (const DbStatus& status : {db->LoadDataSet("K1", &row), db->ListDataSets(&rows)}) {
-            EXPECT_EQ(status.code, kJetDatabaseError);
-            EXPECT_THAT(status.description, HasSubstr(c.words));
-        }
-        dir_.Write("accounting.db", intact);
-    }
 }
 
 // The earlier periods are read up to the last one given: one left out inside the list (0, 0)
