@@ -80,20 +80,18 @@ DbStatus AccountingDb::BeginImport(std::unique_ptr<DataSetImport>* out) {
 
 DbStatus DataSetImport::Add(const AssetRow& asset) {
     State& s = *state_;
-    const auto index = [&s] { return "assets[" + std::to_string(s.assets) + "]"; };
     const auto fields = AssetFields();
-    if (s.failed || asset.values.size() != fields.size()) {
-        s.failed = true;
-        return DbStatus::Fail(kJetBadArgument, index() + " does not hold one value per field");
-    }
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (auto reason = CheckFieldValue(fields[f], asset.values[f])) {
-            s.failed = true;
-            return DbStatus::Fail(
-                kJetBadArgument, index() + ": \"" + std::string(fields[f].name) + "\": " + *reason);
+    if (!s.failed && asset.values.size() == fields.size()) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (auto reason = CheckFieldValue(fields[f], asset.values[f])) {
+                s.failed = true;
+                return DbStatus::Fail(kJetBadArgument, "assets[" + std::to_string(s.assets) +
+                                                           "]: \"" + std::string(fields[f].name) +
+                                                           "\": " + *reason);
+            }
         }
     }
-    return Store(asset);
+    return AddChecked(asset);  // which refuses a row of another shape, or after a failure
 }
 
 DbStatus DataSetImport::AddChecked(const AssetRow& asset) {
