@@ -1,7 +1,12 @@
 // The accounting database: one SQLite file holding the data sets (the management part) and
-// their fixed-asset ledgers. The schema is described once here and in accounting_db.cpp,
-// with a version (kSchemaVersion); text is stored as UTF-8 and becomes CP932 when a row is
-// packed into its records.
+// their fixed-asset ledgers. Its columns are the field tables here (AssetFields(),
+// DataSetFields()), its schema has a version (kSchemaVersion); text is stored as UTF-8 and
+// becomes CP932 when a row is packed into its records.
+//
+// The code: accounting_db.cpp opens and makes the file, accounting_db_schema the tables,
+// accounting_db_sql the statements, accounting_db_rows the rows and their values,
+// accounting_db_access_word the access word, accounting_db_import the changes and
+// accounting_db_queries the reading; asset_fields.cpp holds the field tables and checks.
 //
 // Errors: operations return DbStatus (ok, a JetResult code and a description naming the data
 // set, the asset and the field where one is involved). Opening read-only never changes the
@@ -117,11 +122,31 @@ struct DataSetRow {
     bool operator==(const DataSetRow&) const = default;
 };
 
-// Byte limits of the data-set texts in CP932.
-inline constexpr std::size_t kDataIdMaxBytes = sizeof(S_KANRI2::data_id) - 1;
-inline constexpr std::size_t kCompanyNameMaxBytes = sizeof(S_KANRI::company_name) - 1;
-inline constexpr std::size_t kKindNameMaxBytes = kKindNameWidth - 1;
-inline constexpr std::size_t kMemberCodeMaxBytes = sizeof(S_ENV::member_code) - 1;
+// --- Fields of a data set (the data_sets table) ----------------------------------------------
+
+// One field of a data set, or a numbered run of them (the kind names, the earlier periods'
+// first and last days): its column of the data_sets table (a run's are name_0, name_1, …),
+// the key of the data-set file that holds it, and the record field's type and width, by which
+// its values are checked as an asset field's are.
+struct DataSetField {
+    std::string_view name;
+    std::string_view key;  // a run's values are one list of the file (two runs share one)
+    FieldType type;
+    std::uint16_t width;  // bytes in the record; text: including the NUL
+    std::uint8_t count;   // 1, or the fields of the run
+    std::uint8_t since;   // the schema version that added the column(s)
+    // The value of entry i of the field (0 for a single one) in a row, and the setting of it
+    // (the value of the field's type: an integer or a text).
+    FieldValue (*get)(const DataSetRow& row, std::size_t i);
+    void (*set)(DataSetRow* row, std::size_t i, FieldValue value);
+};
+
+// The data-set fields in the order of the data_sets columns; the first is the data set's key.
+std::span<const DataSetField> DataSetFields();
+// The field of that name, or null.
+const DataSetField* FindDataSetField(std::string_view name);
+// The field as the value checks take it (CheckFieldValue).
+AssetField CheckedAs(const DataSetField& field);
 
 // Checks the data set's own fields (not its assets); the description names the field.
 DbStatus CheckDataSet(const DataSetRow& row);
@@ -263,6 +288,9 @@ private:
     struct Statements;
     explicit AccountingDb(sqlite3* db);
     DbStatus Prepare();
+    // The id of the data set of that key: kJetNotFound when there is none, else a failure of
+    // what was being done.
+    DbStatus FindSetId(std::string_view data_id, const char* what, std::int64_t* id) const;
 
     sqlite3* db_;
     int schema_version_ = kSchemaVersion;  // of the file opened (kOldestSchemaVersion or later)

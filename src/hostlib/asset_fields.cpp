@@ -50,6 +50,68 @@ const AssetField kAssetFields[] = {
 
 #undef KAV_FIELD
 
+// Reading and setting the data-set fields of a row.
+template <std::string DataSetRow::*Member>
+FieldValue GetText(const DataSetRow& row, std::size_t) {
+    return row.*Member;
+}
+template <std::string DataSetRow::*Member>
+void SetText(DataSetRow* row, std::size_t, FieldValue value) {
+    row->*Member = std::get<std::string>(std::move(value));
+}
+template <std::int64_t DataSetRow::*Member>
+FieldValue GetInteger(const DataSetRow& row, std::size_t) {
+    return row.*Member;
+}
+template <std::int64_t DataSetRow::*Member>
+void SetInteger(DataSetRow* row, std::size_t, FieldValue value) {
+    row->*Member = std::get<std::int64_t>(value);
+}
+FieldValue GetKindName(const DataSetRow& row, std::size_t i) {
+    return row.kind_names[i];
+}
+void SetKindName(DataSetRow* row, std::size_t i, FieldValue value) {
+    row->kind_names[i] = std::get<std::string>(std::move(value));
+}
+// An earlier period's day; a period the row does not give is 0, 0.
+template <std::int64_t PeriodDays::*Day>
+FieldValue GetEarlierDay(const DataSetRow& row, std::size_t i) {
+    return i < row.earlier_periods.size() ? row.earlier_periods[i].*Day : std::int64_t{0};
+}
+template <std::int64_t PeriodDays::*Day>
+void SetEarlierDay(DataSetRow* row, std::size_t i, FieldValue value) {
+    if (row->earlier_periods.size() <= i) {
+        row->earlier_periods.resize(i + 1);
+    }
+    row->earlier_periods[i].*Day = std::get<std::int64_t>(value);
+}
+
+template <typename T>
+constexpr auto kWidth = static_cast<std::uint16_t>(sizeof(T));
+
+const DataSetField kDataSetFields[] = {
+    {"data_id", "data_id", FieldType::Text, kWidth<decltype(S_KANRI2::data_id)>, 1, 1,
+     GetText<&DataSetRow::data_id>, SetText<&DataSetRow::data_id>},
+    {"company_name", "company_name", FieldType::Text, kWidth<decltype(S_KANRI::company_name)>, 1, 1,
+     GetText<&DataSetRow::company_name>, SetText<&DataSetRow::company_name>},
+    {"business_form", "business_form", FieldType::Int16, kWidth<decltype(S_KANRI::business_form)>,
+     1, 1, GetInteger<&DataSetRow::business_form>, SetInteger<&DataSetRow::business_form>},
+    {"period_from", "period_from", FieldType::Date, kWidth<std::int32_t>, 1, 1,
+     GetInteger<&DataSetRow::period_from>, SetInteger<&DataSetRow::period_from>},
+    {"period_to", "period_to", FieldType::Date, kWidth<std::int32_t>, 1, 1,
+     GetInteger<&DataSetRow::period_to>, SetInteger<&DataSetRow::period_to>},
+    {"rounding_code", "rounding_code", FieldType::Int16, kWidth<decltype(S_KANRI3::rounding_code)>,
+     1, 1, GetInteger<&DataSetRow::rounding_code>, SetInteger<&DataSetRow::rounding_code>},
+    {"kind_name", "kind_names", FieldType::Text, kKindNameWidth, kKindCount, 1, GetKindName,
+     SetKindName},
+    {"member_code", "member_code", FieldType::Text, kWidth<decltype(S_ENV::member_code)>, 1, 1,
+     GetText<&DataSetRow::member_code>, SetText<&DataSetRow::member_code>},
+    {"earlier_from", "earlier_periods", FieldType::Date, kWidth<std::int32_t>, kEarlierPeriods, 2,
+     GetEarlierDay<&PeriodDays::first_day>, SetEarlierDay<&PeriodDays::first_day>},
+    {"earlier_to", "earlier_periods", FieldType::Date, kWidth<std::int32_t>, kEarlierPeriods, 2,
+     GetEarlierDay<&PeriodDays::last_day>, SetEarlierDay<&PeriodDays::last_day>},
+};
+
 // The integer range of a field type.
 bool IntegerRange(FieldType type, std::int64_t* lo, std::int64_t* hi, const char** what) {
     switch (type) {
@@ -105,6 +167,17 @@ T Load(const unsigned char* at) {
     return value;
 }
 
+// The field of that name in a field table, or null.
+template <typename Field>
+const Field* FindByName(std::span<const Field> fields, std::string_view name) {
+    for (const Field& field : fields) {
+        if (field.name == name) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
 std::string Quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
@@ -116,12 +189,19 @@ std::span<const AssetField> AssetFields() {
 }
 
 const AssetField* FindAssetField(std::string_view name) {
-    for (const AssetField& field : kAssetFields) {
-        if (field.name == name) {
-            return &field;
-        }
-    }
-    return nullptr;
+    return FindByName(std::span<const AssetField>(kAssetFields), name);
+}
+
+std::span<const DataSetField> DataSetFields() {
+    return kDataSetFields;
+}
+
+const DataSetField* FindDataSetField(std::string_view name) {
+    return FindByName(std::span<const DataSetField>(kDataSetFields), name);
+}
+
+AssetField CheckedAs(const DataSetField& field) {
+    return AssetField{field.key, RecordKind::Genka, field.type, 0, field.width};
 }
 
 bool IsValidDateValue(std::int64_t d) {
@@ -219,35 +299,17 @@ DbStatus CheckDataSet(const DataSetRow& row) {
     if (row.data_id.empty()) {
         return fail("data_id", "a data set needs a key");
     }
-    struct TextCheck {
-        std::string_view name;
-        const std::string* text;
-        std::size_t max;
-    } texts[] = {{"data_id", &row.data_id, kDataIdMaxBytes},
-                 {"company_name", &row.company_name, kCompanyNameMaxBytes},
-                 {"member_code", &row.member_code, kMemberCodeMaxBytes}};
-    for (const TextCheck& t : texts) {
-        if (auto reason = CheckText(*t.text, t.max)) {
-            return fail(t.name, *reason);
+    for (const DataSetField& field : kDataSetFields) {
+        if (field.key == "earlier_periods") {
+            continue;  // a period not given is no date: checked below
         }
-    }
-    for (std::size_t i = 0; i < row.kind_names.size(); ++i) {
-        if (auto reason = CheckText(row.kind_names[i], kKindNameMaxBytes)) {
-            return fail("kind_names[" + std::to_string(i) + "]", *reason);
-        }
-    }
-    struct IntCheck {
-        std::string_view name;
-        std::int64_t value;
-        FieldType type;
-    } ints[] = {{"business_form", row.business_form, FieldType::Int16},
-                {"period_from", row.period_from, FieldType::Date},
-                {"period_to", row.period_to, FieldType::Date},
-                {"rounding_code", row.rounding_code, FieldType::Int16}};
-    for (const IntCheck& c : ints) {
-        const AssetField probe{c.name, RecordKind::Genka, c.type, 0, 0};
-        if (auto reason = CheckFieldValue(probe, c.value)) {
-            return fail(c.name, *reason);
+        for (std::size_t i = 0; i < field.count; ++i) {
+            if (auto reason = CheckFieldValue(CheckedAs(field), field.get(row, i))) {
+                return fail(field.count == 1
+                                ? std::string(field.key)
+                                : std::string(field.key) + "[" + std::to_string(i) + "]",
+                            *reason);
+            }
         }
     }
     // Whether the periods follow each other is the ledger rules' business; here, whether the

@@ -15,6 +15,11 @@
 // Rounding: a `rate` (a float field) is rounded to the nearest float when read, and written
 // as the shortest text that reads back as that float; doubles as the shortest text that
 // reads back as the same double.
+//
+// The code: dataset_json_read.cpp reads a file (dataset_json_parser the JSON text as events,
+// dataset_json_values the values and keys, dataset_json_rules the ledger rules,
+// dataset_json_faults the messages); dataset_json_write.cpp writes one. The data set's keys are
+// hostlib's DataSetFields(), the asset's AssetFields().
 #pragma once
 
 #include <functional>
