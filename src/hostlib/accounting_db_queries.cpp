@@ -11,6 +11,7 @@
 #include "hostlib/accounting_db_rows.h"
 #include "hostlib/accounting_db_schema.h"
 #include "hostlib/accounting_db_sql.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
 
 namespace hostlib {
@@ -140,9 +141,20 @@ DbStatus AccountingDb::TallyAssets(std::string_view data_id,
     return {};
 }
 
+// Where reads through a mapping are cheaper, the ledger's pages are read so for the read
+// transaction only: a file mapped by one process cannot be shortened by another on Windows,
+// so the mapping is let go with the transaction, when writers may change the file again.
+// SQLite caps the size at what the build allows.
+constexpr const char* kMapTheFile = "PRAGMA mmap_size = 4294967296";
+constexpr const char* kUnmapTheFile = "PRAGMA mmap_size = 0";
+
 DbStatus AccountingDb::BeginRead() {
     if (reading_) {
         return {};
+    }
+    if (platform::kMapFilesForReading) {
+        // Without a mapping the pages are read as before: nothing to report.
+        sqlite3_exec(db_, kMapTheFile, nullptr, nullptr, nullptr);
     }
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return SqlFailure(db_, "cannot begin reading");
@@ -156,6 +168,9 @@ void AccountingDb::EndRead() {
         // Nothing was changed: the end of a read cannot fail in a way that matters.
         sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         reading_ = false;
+        if (platform::kMapFilesForReading) {
+            sqlite3_exec(db_, kUnmapTheFile, nullptr, nullptr, nullptr);
+        }
     }
 }
 

@@ -32,6 +32,12 @@ inline constexpr char kPathSeparator = '/';
 inline constexpr bool kWindowsNativePaths = false;
 #endif
 
+// Whether a file read in many small pieces (a database's pages) is better read through a
+// mapping of it into memory. On Windows each read is a call into the system (under Wine a
+// round trip to its server for every page); on Linux a read is cheap, and a
+// mapped file that another process shortens would end the program with SIGBUS.
+inline constexpr bool kMapFilesForReading = kWindowsNativePaths;
+
 // Whether the path starts at a root: "/..." on Linux; "C:\...", "\\server\..." or
 // "\..." on Windows.
 bool IsAbsolutePath(std::string_view path);

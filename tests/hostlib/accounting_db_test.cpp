@@ -590,6 +590,31 @@ TEST_F(AccountingDbTest, TheLedgerIsReadInSequenceOrderFromACursor) {
     EXPECT_EQ(db->ReadLedger("K9", hostlib::kFirstSeq, 0, 2, &batch).code, kJetNotFound);
 }
 
+// A ledger read leaves the file to the writers once it ends: another connection shortens
+// the file (Windows refuses that while a reader still maps it), and the reader, still open,
+// then reads the shortened file.
+TEST_F(AccountingDbTest, AfterALedgerReadAWriterMayShortenTheFile) {
+    std::vector<AssetRow> assets;
+    for (int i = 0; i < 3000; ++i) {
+        assets.push_back(SampleAsset("asset " + std::to_string(i)));
+    }
+    Import(SampleDataSet("K1"), assets);
+    const std::unique_ptr<AccountingDb> db = Open(AccountingDb::Mode::ReadOnly);
+    std::vector<PackedAsset> batch;
+    ASSERT_TRUE(db->BeginRead().ok());
+    ASSERT_TRUE(db->ReadLedger("K1", hostlib::kFirstSeq, 0, 5000, &batch).ok());
+    EXPECT_EQ(batch.size(), 3000u);
+    db->EndRead();
+
+    const std::uint64_t before = platform::FileSize(path_).value_or(0);
+    Sql(path_).Exec("DELETE FROM assets; VACUUM;");
+    EXPECT_LT(platform::FileSize(path_).value_or(0), before / 4);
+    ASSERT_TRUE(db->BeginRead().ok());
+    ASSERT_TRUE(db->ReadLedger("K1", hostlib::kFirstSeq, 0, 5000, &batch).ok());
+    EXPECT_TRUE(batch.empty());
+    db->EndRead();
+}
+
 // An asset found again by the row id its ledger record carries, only in its own data set.
 TEST_F(AccountingDbTest, AnAssetIsFoundByItsRowIdInItsDataSet) {
     Import(SampleDataSet("K1"), {SampleAsset("a"), SampleAsset("b")});
