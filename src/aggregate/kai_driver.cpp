@@ -2,6 +2,7 @@
 // the fixed-asset ledger in batches of 30, the route of each asset record to its schedule, the
 // progress window and the hand-over to the interchange writer.
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
@@ -259,17 +260,17 @@ int CKavHjn_G_Kai::Execute(platform::Hwnd parent) {
     try {
         if (CountGenka() != 0) {
             scale_dlg->DispMessage(kProgressMessage);
-            for (short percent : {10, 20, 30}) {
+            for (const short percent : std::initializer_list<short>{10, 20, 30}) {
                 scale_dlg->DispScale(percent);
             }
             if (ScanGenka() != 0) {
                 ledger_read.End();
-                for (short percent : {40, 50, 60}) {
+                for (const short percent : std::initializer_list<short>{40, 50, 60}) {
                     scale_dlg->DispScale(percent);
                 }
                 result = WriteOutput(*writer);
                 if (result == 1) {
-                    for (short percent : {70, 80, 90, 100}) {
+                    for (const short percent : std::initializer_list<short>{70, 80, 90, 100}) {
                         scale_dlg->DispScale(percent);
                     }
                 }

@@ -78,14 +78,14 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
     const std::string path = dir_.File("faulty.db");
     const std::string no_database = NoDatabaseMessage(path);
     const auto write = [](std::string bytes) {
-        return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
+        return [bytes](const std::string& file) { std::ofstream(file, std::ios::binary) << bytes; };
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, no_database.c_str()},
-        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+        {"a folder", [](const std::string& file) { fs::create_directory(file); },
          no_database.c_str()},
         // Opening a pipe for reading waits for a writer: it used to hang the start for good.
-        {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+        {"a named pipe", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); },
          kInitFailed},
         {"empty", write(""), kInitFailed},
         {"text", write("[Database]\nPath=accounting.db\n"), kInitFailed},
@@ -94,21 +94,21 @@ TEST_F(DatabaseRunTest, UnusableDatabaseFilesStopTheStartWithCodeTwo) {
         {"cut after the first page", write(good.substr(0, 4096)), kInitFailed},
         {"the last two pages cut away", write(good.substr(0, good.size() - 8192)), kInitFailed},
         {"another program's database",
-         [](const std::string& path) {
-             Sql(path).Exec("CREATE TABLE data_sets(id INTEGER); PRAGMA user_version = 1;");
+         [](const std::string& file) {
+             Sql(file).Exec("CREATE TABLE data_sets(id INTEGER); PRAGMA user_version = 1;");
          },
          kInitFailed},
         // A newer version than the library reads (1 and 2 it reads).
         {"schema version 3",
-         [&](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << good;
-             Sql(path).Exec("PRAGMA user_version = 3;");
+         [&](const std::string& file) {
+             std::ofstream(file, std::ios::binary) << good;
+             Sql(file).Exec("PRAGMA user_version = 3;");
          },
          kInitFailed},
         {"tables missing",
-         [&](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << good;
-             Sql(path).Exec("DROP TABLE assets;");
+         [&](const std::string& file) {
+             std::ofstream(file, std::ios::binary) << good;
+             Sql(file).Exec("DROP TABLE assets;");
          },
          kInitFailed},
     };

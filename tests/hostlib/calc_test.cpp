@@ -98,7 +98,7 @@ TEST(SuuConv, RoundsByCodeAndUnit) {
 TEST(SuuConv, LargeWholeNumbersStayWhole) {
     const double values[] = {140737488355329.0, 281474976710657.0, 4503599627370495.0};
     for (double v : values) {
-        for (short code : {1, 2, 3}) {
+        for (const int code : {1, 2, 3}) {
             EXPECT_EQ(hostlib::RoundDecimal(v, 0,
                                             code == 1   ? hostlib::RoundRule::kHalfAwayFromZero
                                             : code == 2 ? hostlib::RoundRule::kTowardZero
