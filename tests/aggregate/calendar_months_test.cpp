@@ -26,7 +26,7 @@
 namespace {
 
 using Asset = aggregate_test::AssetRecords;
-using Expected = std::vector<std::pair<const char*, const char*>>;
+using aggregate_test::Expected;
 
 struct PeriodOf {
     const char* id;
@@ -45,21 +45,6 @@ constexpr PeriodOf kPeriods[] = {
     {"L29", 20240229, 20250228},  // from a leap day: 12
     {"ONE", 20240101, 20240131},  // one month
     {"D21", 20250121, 20260120},  // a year from the 21st, later
-};
-
-const aggregate_test::FieldPlace kTeigaku[] = {
-    LINE_FIELD(S_TEIGAKU_MEI, months_used), LINE_FIELD(S_TEIGAKU_MEI, period_months),
-    LINE_FIELD(S_TEIGAKU_MEI, new_rate),    LINE_FIELD(S_TEIGAKU_MEI, new_amount),
-    LINE_FIELD(S_TEIGAKU_MEI, limit),
-};
-const aggregate_test::FieldPlace kTeiritu[] = {
-    LINE_FIELD(S_TEIRITU_MEI, months_used), LINE_FIELD(S_TEIRITU_MEI, period_months),
-    LINE_FIELD(S_TEIRITU_MEI, old_rate),    LINE_FIELD(S_TEIRITU_MEI, new_rate),
-    LINE_FIELD(S_TEIRITU_MEI, limit),
-};
-const aggregate_test::FieldPlace kKintou[] = {
-    LINE_FIELD(S_KINTOU_MEI, period_months),
-    LINE_FIELD(S_KINTOU_MEI, limit),
 };
 
 // New straight line, held since before every period.
@@ -129,24 +114,12 @@ protected:
     }
 
     // Builds each case's line with the builder of Line and compares the named fields.
-    template <typename Line, std::size_t P>
-    void RunCases(const std::vector<Case>& cases, const aggregate_test::FieldPlace (&places)[P]) {
+    template <typename Line>
+    void RunCases(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
             Open(c.period);
-            CKavHjn_G_Kai::List<Line> list;
-            if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {
-                kai_->MakeTeigakuMei(c.asset.genka, c.asset.genkaho, list);
-            } else if constexpr (std::is_same_v<Line, S_TEIRITU_MEI>) {
-                kai_->MakeTeirituMei(c.asset.genka, c.asset.genkaho, list);
-            } else {
-                kai_->MakeKintouMei(c.asset.genka, c.asset.genkaho, list);
-            }
-            ASSERT_EQ(list.GetCount(), 1u);
-            for (const auto& [name, text] : c.expected) {
-                EXPECT_EQ(aggregate_test::FieldOf(list.GetAt(0), places, name), text) << name;
-            }
-            EXPECT_EQ(kai_->field_error_text(), "");
+            ExpectLine<Line>(c.asset, c.expected);
         }
     }
 
@@ -241,7 +214,7 @@ TEST_F(CalendarMonthsTest, StraightLineMonthsOfThePeriodInServiceAndHeld) {
          }(),
          {{"months_used", "2"}, {"limit", "20000"}}},
     };
-    RunCases<S_TEIGAKU_MEI>(cases, kTeigaku);
+    RunCases<S_TEIGAKU_MEI>(cases);
 }
 
 TEST_F(CalendarMonthsTest, DecliningBalanceMonthsAndTheStretchedLife) {
@@ -270,7 +243,7 @@ TEST_F(CalendarMonthsTest, DecliningBalanceMonthsAndTheStretchedLife) {
          HeldAll(aggregate_test::OldDeclining(), 12),
          {{"old_rate", "0.250"}, {"limit", "100000"}}},
     };
-    RunCases<S_TEIRITU_MEI>(cases, kTeiritu);
+    RunCases<S_TEIRITU_MEI>(cases);
 }
 
 TEST_F(CalendarMonthsTest, DeferredMonthsFromTheDayOfExpenditure) {
@@ -303,7 +276,7 @@ TEST_F(CalendarMonthsTest, DeferredMonthsFromTheDayOfExpenditure) {
          }(),
          {{"period_months", "6"}, {"limit", "90000"}}},
     };
-    RunCases<S_KINTOU_MEI>(cases, kKintou);
+    RunCases<S_KINTOU_MEI>(cases);
 }
 
 TEST_F(CalendarMonthsTest, LumpSumTakesTheMonthsOfThePeriod) {
@@ -375,7 +348,7 @@ TEST_F(CalendarMonthsTest, OneCountOfMonthsPerAsset) {
          InServiceFrom(20240215, 12),
          {{"months_used", "11"}, {"limit", "110000"}}},
     };
-    RunCases<S_TEIGAKU_MEI>(straight, kTeigaku);
+    RunCases<S_TEIGAKU_MEI>(straight);
     const std::vector<Case> declining = {
         {"declining, in service for 6",
          "C24",
@@ -395,7 +368,7 @@ TEST_F(CalendarMonthsTest, OneCountOfMonthsPerAsset) {
          // 400,000 × 0.250 × 3 / 12.
          {{"months_used", "3"}, {"limit", "25000"}}},
     };
-    RunCases<S_TEIRITU_MEI>(declining, kTeiritu);
+    RunCases<S_TEIRITU_MEI>(declining);
 }
 
 }  // namespace

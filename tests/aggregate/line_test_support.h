@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "aggregate/kavhjn_g_kai.h"
@@ -47,6 +49,78 @@ std::string FieldOf(const Record& line, std::span<const FieldPlace> places,
     ADD_FAILURE() << "no field " << name;
     return {};
 }
+
+// The text fields of each line record the tests look at, by name.
+inline const FieldPlace kTeigakuFields[] = {
+    LINE_FIELD(S_TEIGAKU_MEI, zokusei),      LINE_FIELD(S_TEIGAKU_MEI, kind_name),
+    LINE_FIELD(S_TEIGAKU_MEI, name_1),       LINE_FIELD(S_TEIGAKU_MEI, acq_era_name),
+    LINE_FIELD(S_TEIGAKU_MEI, acq_era_year), LINE_FIELD(S_TEIGAKU_MEI, acq_month),
+    LINE_FIELD(S_TEIGAKU_MEI, acq_day),      LINE_FIELD(S_TEIGAKU_MEI, use_era_name),
+    LINE_FIELD(S_TEIGAKU_MEI, use_era_year), LINE_FIELD(S_TEIGAKU_MEI, use_month),
+    LINE_FIELD(S_TEIGAKU_MEI, months_used),  LINE_FIELD(S_TEIGAKU_MEI, period_months),
+    LINE_FIELD(S_TEIGAKU_MEI, life_years),   LINE_FIELD(S_TEIGAKU_MEI, gross_cost),
+    LINE_FIELD(S_TEIGAKU_MEI, compression),  LINE_FIELD(S_TEIGAKU_MEI, net_cost),
+    LINE_FIELD(S_TEIGAKU_MEI, closing_book), LINE_FIELD(S_TEIGAKU_MEI, booked),
+    LINE_FIELD(S_TEIGAKU_MEI, base_book),    LINE_FIELD(S_TEIGAKU_MEI, residual),
+    LINE_FIELD(S_TEIGAKU_MEI, floor),        LINE_FIELD(S_TEIGAKU_MEI, old_base),
+    LINE_FIELD(S_TEIGAKU_MEI, old_rate),     LINE_FIELD(S_TEIGAKU_MEI, old_amount),
+    LINE_FIELD(S_TEIGAKU_MEI, floor_amount), LINE_FIELD(S_TEIGAKU_MEI, new_base),
+    LINE_FIELD(S_TEIGAKU_MEI, new_rate),     LINE_FIELD(S_TEIGAKU_MEI, new_amount),
+    LINE_FIELD(S_TEIGAKU_MEI, new_total),    LINE_FIELD(S_TEIGAKU_MEI, limit),
+    LINE_FIELD(S_TEIGAKU_MEI, extra),        LINE_FIELD(S_TEIGAKU_MEI, depreciated),
+};
+inline const FieldPlace kTeirituFields[] = {
+    LINE_FIELD(S_TEIRITU_MEI, mark_2012),      LINE_FIELD(S_TEIRITU_MEI, months_used),
+    LINE_FIELD(S_TEIRITU_MEI, period_months),  LINE_FIELD(S_TEIRITU_MEI, life_years),
+    LINE_FIELD(S_TEIRITU_MEI, base_book),      LINE_FIELD(S_TEIRITU_MEI, calc_base),
+    LINE_FIELD(S_TEIRITU_MEI, floor),          LINE_FIELD(S_TEIRITU_MEI, old_rate),
+    LINE_FIELD(S_TEIRITU_MEI, old_amount),     LINE_FIELD(S_TEIRITU_MEI, floor_amount),
+    LINE_FIELD(S_TEIRITU_MEI, new_rate),       LINE_FIELD(S_TEIRITU_MEI, new_amount),
+    LINE_FIELD(S_TEIRITU_MEI, guarantee_rate), LINE_FIELD(S_TEIRITU_MEI, guarantee_amount),
+    LINE_FIELD(S_TEIRITU_MEI, revised_cost),   LINE_FIELD(S_TEIRITU_MEI, revised_rate),
+    LINE_FIELD(S_TEIRITU_MEI, revised_amount), LINE_FIELD(S_TEIRITU_MEI, limit),
+    LINE_FIELD(S_TEIRITU_MEI, depreciated),
+};
+inline const FieldPlace kKintouFields[] = {
+    LINE_FIELD(S_KINTOU_MEI, period_months),
+    LINE_FIELD(S_KINTOU_MEI, limit),
+};
+
+template <typename Line>
+std::span<const FieldPlace> FieldsOf() {
+    if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {
+        return kTeigakuFields;
+    } else if constexpr (std::is_same_v<Line, S_TEIRITU_MEI>) {
+        return kTeirituFields;
+    } else {
+        return kKintouFields;
+    }
+}
+
+// The line builder of a record kind: what the aggregator's Make...Mei answers.
+template <typename Line>
+int BuildLine(CKavHjn_G_Kai& kai, const AssetRecords& asset, CKavHjn_G_Kai::List<Line>& list) {
+    if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {
+        return kai.MakeTeigakuMei(asset.genka, asset.genkaho, list);
+    } else if constexpr (std::is_same_v<Line, S_TEIRITU_MEI>) {
+        return kai.MakeTeirituMei(asset.genka, asset.genkaho, list);
+    } else {
+        return kai.MakeKintouMei(asset.genka, asset.genkaho, list);
+    }
+}
+
+// The texts a case's line must show, by field name.
+using Expected = std::vector<std::pair<const char*, const char*>>;
+
+// One case of a builder's table: its data set, the asset it starts from and what the case
+// changes in it, and the texts the line must show.
+struct LineCase {
+    const char* id;
+    const char* data_id;
+    AssetRecords (*base)();
+    void (*change)(AssetRecords&);
+    Expected expected;
+};
 
 // Assets of the depreciable schedules' tests, with figures the rules' examples use.
 
@@ -119,6 +193,19 @@ protected:
         ASSERT_TRUE(host_->ok());
         kai_ = std::make_unique<CKavHjn_G_Kai>(platform::kNoWindow);
         ASSERT_EQ(kai_->SetCondition(dir_->File("out.xml"), 1), 1);
+    }
+
+    // Builds the one line of an asset on the data set now open and compares the fields a
+    // case of a table names; the case's trace is the caller's.
+    template <typename Line>
+    void ExpectLine(const AssetRecords& asset, const Expected& expected) {
+        CKavHjn_G_Kai::List<Line> list;
+        EXPECT_EQ(BuildLine(*kai_, asset, list), 1);
+        ASSERT_EQ(list.GetCount(), 1u);
+        for (const auto& [name, text] : expected) {
+            EXPECT_EQ(FieldOf(list.GetAt(0), FieldsOf<Line>(), name), text) << name;
+        }
+        EXPECT_EQ(kai_->field_error_text(), "");
     }
 
     inline static std::unique_ptr<testing_support::TempDir> dir_;

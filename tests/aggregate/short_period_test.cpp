@@ -27,7 +27,7 @@ using aggregate_test::Declining200;
 using aggregate_test::OldDeclining;
 using aggregate_test::OldStraightLine;
 using Asset = aggregate_test::AssetRecords;
-using Expected = std::vector<std::pair<const char*, const char*>>;
+using aggregate_test::Expected;
 
 // The older rules' table built into the program, against rows of the published table.
 TEST(OldRateTable, AgreesWithThePublishedTable) {
@@ -60,21 +60,6 @@ hostlib::DataSetRow Months(const char* id, std::int64_t from) {
     return set;
 }
 
-const aggregate_test::FieldPlace kTeigaku[] = {
-    LINE_FIELD(S_TEIGAKU_MEI, period_months), LINE_FIELD(S_TEIGAKU_MEI, residual),
-    LINE_FIELD(S_TEIGAKU_MEI, floor),         LINE_FIELD(S_TEIGAKU_MEI, old_base),
-    LINE_FIELD(S_TEIGAKU_MEI, old_rate),      LINE_FIELD(S_TEIGAKU_MEI, old_amount),
-    LINE_FIELD(S_TEIGAKU_MEI, new_rate),      LINE_FIELD(S_TEIGAKU_MEI, new_amount),
-    LINE_FIELD(S_TEIGAKU_MEI, limit),
-};
-const aggregate_test::FieldPlace kTeiritu[] = {
-    LINE_FIELD(S_TEIRITU_MEI, period_months),    LINE_FIELD(S_TEIRITU_MEI, floor),
-    LINE_FIELD(S_TEIRITU_MEI, old_rate),         LINE_FIELD(S_TEIRITU_MEI, old_amount),
-    LINE_FIELD(S_TEIRITU_MEI, new_rate),         LINE_FIELD(S_TEIRITU_MEI, new_amount),
-    LINE_FIELD(S_TEIRITU_MEI, guarantee_amount), LINE_FIELD(S_TEIRITU_MEI, revised_rate),
-    LINE_FIELD(S_TEIRITU_MEI, revised_amount),   LINE_FIELD(S_TEIRITU_MEI, limit),
-};
-
 // New straight line, R 0.167, cost 2,400,000, acquired before the period, held all of it.
 Asset NewStraightLine() {
     Asset a;
@@ -103,13 +88,7 @@ Asset Revised200() {
     return a;
 }
 
-struct Case {
-    const char* id;
-    const char* data_id;
-    Asset (*base)();
-    void (*change)(Asset&);
-    Expected expected;
-};
+using Case = aggregate_test::LineCase;
 
 class ShortPeriodTest : public aggregate_test::LineBuilderTest {
 protected:
@@ -124,25 +103,15 @@ protected:
         return data_id == "M9" ? 9 : data_id == "M6" ? 6 : data_id == "M3" ? 3 : 12;
     }
 
-    template <typename Line, std::size_t N, std::size_t P>
-    void RunCases(const Case (&cases)[N], const aggregate_test::FieldPlace (&places)[P]) {
+    template <typename Line, std::size_t N>
+    void RunCases(const Case (&cases)[N]) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
             Open(c.data_id);
             Asset asset = c.base();
             asset.genka.months_used = MonthsOf(c.data_id);
             c.change(asset);
-            CKavHjn_G_Kai::List<Line> list;
-            if constexpr (std::is_same_v<Line, S_TEIGAKU_MEI>) {
-                kai_->MakeTeigakuMei(asset.genka, asset.genkaho, list);
-            } else {
-                kai_->MakeTeirituMei(asset.genka, asset.genkaho, list);
-            }
-            ASSERT_EQ(list.GetCount(), 1u);
-            for (const auto& [name, text] : c.expected) {
-                EXPECT_EQ(aggregate_test::FieldOf(list.GetAt(0), places, name), text) << name;
-            }
-            EXPECT_EQ(kai_->field_error_text(), "");
+            ExpectLine<Line>(asset, c.expected);
         }
     }
 };
@@ -236,7 +205,7 @@ TEST_F(ShortPeriodTest, StraightLineRateAndMonthsInService) {
          },
          {{"limit", "181440"}}},
     };
-    RunCases<S_TEIGAKU_MEI>(cases, kTeigaku);
+    RunCases<S_TEIGAKU_MEI>(cases);
 }
 
 TEST_F(ShortPeriodTest, DecliningBalanceRatesAndTheGuaranteeTest) {
@@ -307,7 +276,7 @@ TEST_F(ShortPeriodTest, DecliningBalanceRatesAndTheGuaranteeTest) {
          },
          {{"revised_amount", "33400"}, {"limit", "33400"}}},
     };
-    RunCases<S_TEIRITU_MEI>(cases, kTeiritu);
+    RunCases<S_TEIRITU_MEI>(cases);
 }
 
 TEST_F(ShortPeriodTest, OldDecliningBalanceTakesTheRateOfTheStretchedLife) {
@@ -350,7 +319,7 @@ TEST_F(ShortPeriodTest, OldDecliningBalanceTakesTheRateOfTheStretchedLife) {
          },
          {{"limit", "44666"}}},
     };
-    RunCases<S_TEIRITU_MEI>(cases, kTeiritu);
+    RunCases<S_TEIRITU_MEI>(cases);
 }
 
 // The floor of livestock under the older rules is its residual value, cost × residual_pct /
@@ -400,7 +369,7 @@ TEST_F(ShortPeriodTest, LivestockFloorIsTheResidualValueCapped) {
          },
          {{"limit", "10000"}}},
     };
-    RunCases<S_TEIRITU_MEI>(declining, kTeiritu);
+    RunCases<S_TEIRITU_MEI>(declining);
     const Case straight[] = {
         {"cost 300,000, residual 20 %",
          "K1",
@@ -426,7 +395,7 @@ TEST_F(ShortPeriodTest, LivestockFloorIsTheResidualValueCapped) {
          },
          {{"limit", "10000"}}},
     };
-    RunCases<S_TEIGAKU_MEI>(straight, kTeigaku);
+    RunCases<S_TEIGAKU_MEI>(straight);
 }
 
 // The old straight-line amount is rounded by the data set's rule, as every other amount:
@@ -443,7 +412,7 @@ TEST_F(ShortPeriodTest, OldStraightLineAmountFollowsTheRoundingRule) {
          },
          {{"old_base", "1217664"}, {"old_amount", "41400"}, {"limit", "41400"}}},
     };
-    RunCases<S_TEIGAKU_MEI>(cases, kTeigaku);
+    RunCases<S_TEIGAKU_MEI>(cases);
 }
 
 }  // namespace

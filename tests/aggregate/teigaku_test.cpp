@@ -25,28 +25,9 @@ namespace {
 using Asset = aggregate_test::AssetRecords;
 using aggregate_test::Sjis;
 
-const aggregate_test::FieldPlace kFields[] = {
-    LINE_FIELD(S_TEIGAKU_MEI, zokusei),      LINE_FIELD(S_TEIGAKU_MEI, kind_name),
-    LINE_FIELD(S_TEIGAKU_MEI, name_1),       LINE_FIELD(S_TEIGAKU_MEI, acq_era_name),
-    LINE_FIELD(S_TEIGAKU_MEI, acq_era_year), LINE_FIELD(S_TEIGAKU_MEI, acq_month),
-    LINE_FIELD(S_TEIGAKU_MEI, acq_day),      LINE_FIELD(S_TEIGAKU_MEI, use_era_name),
-    LINE_FIELD(S_TEIGAKU_MEI, use_era_year), LINE_FIELD(S_TEIGAKU_MEI, use_month),
-    LINE_FIELD(S_TEIGAKU_MEI, months_used),  LINE_FIELD(S_TEIGAKU_MEI, period_months),
-    LINE_FIELD(S_TEIGAKU_MEI, life_years),   LINE_FIELD(S_TEIGAKU_MEI, gross_cost),
-    LINE_FIELD(S_TEIGAKU_MEI, compression),  LINE_FIELD(S_TEIGAKU_MEI, net_cost),
-    LINE_FIELD(S_TEIGAKU_MEI, closing_book), LINE_FIELD(S_TEIGAKU_MEI, booked),
-    LINE_FIELD(S_TEIGAKU_MEI, base_book),    LINE_FIELD(S_TEIGAKU_MEI, residual),
-    LINE_FIELD(S_TEIGAKU_MEI, floor),        LINE_FIELD(S_TEIGAKU_MEI, old_base),
-    LINE_FIELD(S_TEIGAKU_MEI, old_rate),     LINE_FIELD(S_TEIGAKU_MEI, old_amount),
-    LINE_FIELD(S_TEIGAKU_MEI, floor_amount), LINE_FIELD(S_TEIGAKU_MEI, new_base),
-    LINE_FIELD(S_TEIGAKU_MEI, new_rate),     LINE_FIELD(S_TEIGAKU_MEI, new_amount),
-    LINE_FIELD(S_TEIGAKU_MEI, new_total),    LINE_FIELD(S_TEIGAKU_MEI, limit),
-    LINE_FIELD(S_TEIGAKU_MEI, extra),        LINE_FIELD(S_TEIGAKU_MEI, depreciated),
-};
-
 // The text of a field of the line, by name.
 std::string Field(const S_TEIGAKU_MEI& line, const std::string& name) {
-    return aggregate_test::FieldOf(line, kFields, name);
+    return aggregate_test::FieldOf(line, aggregate_test::kTeigakuFields, name);
 }
 
 // An old-method asset in its eighth year: cost 1,000,000, residual 10%, rate 0.100, floor 5%
@@ -100,7 +81,7 @@ protected:
     }
 };
 
-using Expected = std::vector<std::pair<const char*, const char*>>;
+using aggregate_test::Expected;
 
 TEST_F(TeigakuTest, LimitsByMethodAndPath) {
     struct Case {
@@ -275,11 +256,7 @@ TEST_F(TeigakuTest, LimitsByMethodAndPath) {
         SCOPED_TRACE(c.id);
         Asset asset = c.base();
         c.change(asset);
-        const S_TEIGAKU_MEI line = Build(asset);
-        for (const auto& [name, text] : c.expected) {
-            EXPECT_EQ(Field(line, name), text) << name;
-        }
-        EXPECT_EQ(kai_->field_error_text(), "");
+        ExpectLine<S_TEIGAKU_MEI>(asset, c.expected);
     }
 }
 

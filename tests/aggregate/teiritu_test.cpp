@@ -56,30 +56,9 @@ TEST(BuiltinRates, AgreeWithThePublishedTable) {
 // An asset's two records, filled by a test.
 using Asset = aggregate_test::AssetRecords;
 
-const aggregate_test::FieldPlace kFields[] = {
-    LINE_FIELD(S_TEIRITU_MEI, mark_2012),
-    LINE_FIELD(S_TEIRITU_MEI, period_months),
-    LINE_FIELD(S_TEIRITU_MEI, life_years),
-    LINE_FIELD(S_TEIRITU_MEI, base_book),
-    LINE_FIELD(S_TEIRITU_MEI, calc_base),
-    LINE_FIELD(S_TEIRITU_MEI, floor),
-    LINE_FIELD(S_TEIRITU_MEI, old_rate),
-    LINE_FIELD(S_TEIRITU_MEI, old_amount),
-    LINE_FIELD(S_TEIRITU_MEI, floor_amount),
-    LINE_FIELD(S_TEIRITU_MEI, new_rate),
-    LINE_FIELD(S_TEIRITU_MEI, new_amount),
-    LINE_FIELD(S_TEIRITU_MEI, guarantee_rate),
-    LINE_FIELD(S_TEIRITU_MEI, guarantee_amount),
-    LINE_FIELD(S_TEIRITU_MEI, revised_cost),
-    LINE_FIELD(S_TEIRITU_MEI, revised_rate),
-    LINE_FIELD(S_TEIRITU_MEI, revised_amount),
-    LINE_FIELD(S_TEIRITU_MEI, limit),
-    LINE_FIELD(S_TEIRITU_MEI, depreciated),
-};
-
 // The text of a field of the line, by name.
 std::string Field(const S_TEIRITU_MEI& line, const std::string& name) {
-    return aggregate_test::FieldOf(line, kFields, name);
+    return aggregate_test::FieldOf(line, aggregate_test::kTeirituFields, name);
 }
 
 // A new-method asset with the built-in rates: life 10 (rate 0.200), cost 1,000,000, acquired
@@ -121,15 +100,9 @@ Asset OldAsset() {
     return a;
 }
 
-using Expected = std::vector<std::pair<const char*, const char*>>;
+using aggregate_test::Expected;
 
-struct Case {
-    const char* id;
-    const char* data_id;
-    Asset (*base)();
-    void (*change)(Asset&);
-    Expected expected;
-};
+using Case = aggregate_test::LineCase;
 
 class TeirituTest : public aggregate_test::LineBuilderTest {
 protected:
@@ -158,11 +131,7 @@ protected:
             Open(c.data_id);
             Asset asset = c.base();
             c.change(asset);
-            const S_TEIRITU_MEI line = Build(asset);
-            for (const auto& [name, text] : c.expected) {
-                EXPECT_EQ(Field(line, name), text) << name;
-            }
-            EXPECT_EQ(kai_->field_error_text(), "");
+            ExpectLine<S_TEIRITU_MEI>(asset, c.expected);
         }
     }
 };
