@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
+#include "support/sql.h"
 #include "support/test_db.h"
 
 namespace faults {
@@ -28,38 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kScanFailed = "減価償却データの読み込みに失敗しました。";
 
-// A connection of the test's own, for changing and locking a database behind the program.
-class Sql {
-public:
-    explicit Sql(const std::string& path) {
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK) << path;
-    }
-    ~Sql() { sqlite3_close(db_); }
-    Sql(const Sql&) = delete;
-    Sql& operator=(const Sql&) = delete;
-    void Exec(const std::string& sql) {
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-            << sql << ": " << (error ? error : "");
-        sqlite3_free(error);
-    }
-
-    // The first column of the first row of a query.
-    std::string Value(const std::string& sql) {
-        sqlite3_stmt* stmt = nullptr;
-        std::string value;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            value = text != nullptr ? text : "";
-        }
-        sqlite3_finalize(stmt);
-        return value;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using testing_support::Sql;
 
 class DatabaseRunTest : public FaultTest {
 protected:
