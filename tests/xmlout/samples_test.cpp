@@ -8,6 +8,7 @@
 #include "aggregate/kavhjn_g_kai.h"
 #include "kavjet/dataset_json.h"
 #include "platform/files.h"
+#include "support/current_directory.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
@@ -31,8 +32,8 @@ TEST_P(SampleExport, MatchesItsGoldenFile) {
     // The run's current directory holds the installation's SUPPORT.INF, as the program
     // folder does.
     std::filesystem::copy_file(std::string(KAV_PROG_DIR) + "/SUPPORT.INF", dir.File("SUPPORT.INF"));
-    const std::string old_directory = platform::CurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir.path()));
+    const testing_support::ScopedCurrentDirectory in_dir(dir.path());
+    ASSERT_TRUE(in_dir.ok());
     {
         testing_support::ScopedHostObjects host(db, id);
         testing_support::ScopedFakeUi ui;
@@ -48,7 +49,6 @@ TEST_P(SampleExport, MatchesItsGoldenFile) {
         EXPECT_NE(xmlout_test::Parse(*bytes), nullptr);
         EXPECT_TRUE(xmlout_test::XmllintWellFormed(out));
     }
-    platform::SetCurrentDirectory(old_directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSets, SampleExport, ::testing::Values("K1", "K2", "K3"));

@@ -48,12 +48,7 @@ WriterWorld::WriterWorld(const std::string& company_name, std::unique_ptr<CJetAc
     EXPECT_TRUE(testing_support::MakeTestDatabase(db, {{row, {}}}));
     host_ = std::make_unique<testing_support::ScopedHostObjects>(db, "K1", std::move(jet));
     std::filesystem::create_directory(out_folder());
-    old_directory_ = platform::CurrentDirectory();
-    EXPECT_TRUE(platform::SetCurrentDirectory(dir_.path()));
-}
-
-WriterWorld::~WriterWorld() {
-    platform::SetCurrentDirectory(old_directory_);
+    EXPECT_TRUE(in_dir_.ok());
 }
 
 void WriterWorld::WriteSupportFile(const std::string& bytes) const {

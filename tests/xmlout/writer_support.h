@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "schedules/schedule_lists.h"
 #include "support/cp932.h"
+#include "support/current_directory.h"
 #include "support/fake_ui.h"
 #include "support/host_objects.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,6 @@ class WriterWorld {
 public:
     explicit WriterWorld(const std::string& company_name = "株式会社みどり農園",
                          std::unique_ptr<CJetAccess> jet = nullptr);
-    ~WriterWorld();
     WriterWorld(const WriterWorld&) = delete;
     WriterWorld& operator=(const WriterWorld&) = delete;
 
@@ -70,7 +70,7 @@ public:
 
 private:
     testing_support::TempDir dir_;
-    std::string old_directory_;
+    testing_support::ScopedCurrentDirectory in_dir_{dir_.path()};
     std::unique_ptr<testing_support::ScopedHostObjects> host_;
     testing_support::ScopedFakeUi fake_ui_;
 };
