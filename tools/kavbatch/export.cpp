@@ -70,9 +70,8 @@ void WriteReport(DataSetResult* result) {
 }  // namespace
 
 void CountSchedules(const CKavHjn_G_Kai& kai, DataSetResult* result) {
-    static_assert(kSchedules == schedules::kScheduleCount);
     const schedules::ScheduleLists& lists = kai.lists();
-    for (std::size_t i = 0; i < schedules::kScheduleCount; ++i) {
+    for (std::size_t i = 0; i < kSchedules; ++i) {
         result->lines[i] = static_cast<std::int64_t>(
             schedules::LineCount(lists, schedules::kSchedules[i].schedule));
     }

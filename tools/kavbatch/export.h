@@ -9,11 +9,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hostlib/records.h"
+#include "schedules/schedules.h"
 
 class CKavHjn_G_Kai;
 
@@ -22,7 +24,7 @@ namespace kavbatch {
 enum class Outcome { kWritten, kSkipped, kFailed };
 
 // The schedules in the order of the forms: 別表十六(一), (二), (六), (七), (八).
-inline constexpr int kSchedules = 5;
+inline constexpr std::size_t kSchedules = schedules::kScheduleCount;
 
 // Totals over a data set's schedules, as the schedule report adds them up: the limit is the
 // ordinary limit and the special depreciation ((一), (二)), the period's limit ((六)) or the

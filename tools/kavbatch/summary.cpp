@@ -5,11 +5,25 @@
 #include "kavreport/report.h"
 #include "platform/shown_text.h"
 #include "platform/text.h"
+#include "schedules/schedules.h"
 
 namespace kavbatch {
 namespace {
 
-constexpr const char* kScheduleNames[kSchedules] = {"(一)", "(二)", "(六)", "(七)", "(八)"};
+// Every schedule's tax form is one of 別表十六; the terminal shows only its number, "(一)".
+constexpr std::string_view kFormFamily = "別表十六";
+static_assert([] {
+    for (const schedules::ScheduleInfo& info : schedules::kSchedules) {
+        if (!std::string_view(info.table).starts_with(kFormFamily)) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+std::string_view FormNumber(const schedules::ScheduleInfo& info) {
+    return std::string_view(info.table).substr(kFormFamily.size());
+}
 
 // A CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 std::string CsvField(std::string_view text) {
@@ -79,10 +93,11 @@ const char* OutcomeWord(Outcome outcome) {
 
 std::string SummaryCsv(const std::vector<DataSetResult>& results) {
     std::string csv = "\xEF\xBB\xBF";
-    csv +=
-        "データID,会社名,事業年度,別表十六(一)行数,別表十六(二)行数,別表十六(六)行数,"
-        "別表十六(七)行数,別表十六(八)行数,償却限度額,当期償却額,償却超過額,出力ファイル,"
-        "結果,メッセージ\r\n";
+    csv += "データID,会社名,事業年度";
+    for (const schedules::ScheduleInfo& info : schedules::kSchedules) {
+        csv += std::string(",") + info.table + "行数";
+    }
+    csv += ",償却限度額,当期償却額,償却超過額,出力ファイル,結果,メッセージ\r\n";
     for (const DataSetResult& r : results) {
         const bool written = r.outcome == Outcome::kWritten;
         csv += CsvText(r.data_id) + "," + CsvText(r.company) + "," + CsvText(r.period);
@@ -107,9 +122,9 @@ std::string SummaryText(const std::vector<DataSetResult>& results) {
                 r.period + "  " + OutcomeWord(r.outcome) + "\n";
         if (r.outcome == Outcome::kWritten) {
             text += "   ";
-            for (int s = 0; s < kSchedules; ++s) {
-                text +=
-                    std::string(" ") + kScheduleNames[s] + " " + std::to_string(r.lines[s]) + "行";
+            for (std::size_t s = 0; s < kSchedules; ++s) {
+                text += " " + std::string(FormNumber(schedules::kSchedules[s])) + " " +
+                        std::to_string(r.lines[s]) + "行";
             }
             text += "\n    償却限度額 " + kavreport::Grouped(r.totals.limit) + "円  当期償却額 " +
                     kavreport::Grouped(r.totals.booked) + "円";

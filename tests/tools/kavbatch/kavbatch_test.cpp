@@ -297,7 +297,7 @@ TEST_F(KavbatchTest, SummaryFiguresAreTheFilesFigures) {
             Elements(xml, "TEIGAKU_MEISAI_19"), Elements(xml, "TEIRITU_MEISAI_19"),
             Elements(xml, "KINTOUSHOUKYAKU_MEISAI"), Elements(xml, "SHOUGAKU_MEISAI"),
             Elements(xml, "IKKATU_MEISAI")};
-        for (int s = 0; s < kavbatch::kSchedules; ++s) {
+        for (std::size_t s = 0; s < kavbatch::kSchedules; ++s) {
             EXPECT_EQ(r.lines[s], lines[s]) << "schedule " << s;
             EXPECT_EQ(row[3 + s], std::to_string(lines[s]));
         }
