@@ -307,6 +307,7 @@ int CKavHjn_G_Kai::CountGenka() {
     static_assert(std::size(counts) == 5);
     if (g_jet_access == nullptr ||
         g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
+        // The memory message on purpose: a count that fails is reported as a memory shortage.
         ShowMessage(kMsgMemory, platform::kMbOkExclamation);
         return 0;
     }
