@@ -67,3 +67,17 @@ function(kav_rate_table tsv out symbol)
         DEPENDS ${tsv} ${PROJECT_SOURCE_DIR}/cmake/RateTable.cmake
         COMMENT "Building rate table ${symbol} from ${tsv}")
 endfunction()
+
+# kav_strict_warnings(TARGET...): the stricter warnings a target is kept free of, besides
+# -Wall -Wextra: a name that hides another (-Wshadow), a conversion that may change a value
+# without a cast saying so (-Wconversion) and a C-style cast (-Wold-style-cast). The g++ builds
+# (Linux and MinGW) judge them; clang's -Wconversion also takes in every sign conversion,
+# which the fuzz build, the only one with clang, does not judge.
+function(kav_strict_warnings)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} PRIVATE -Wshadow -Wconversion -Wold-style-cast)
+    endforeach()
+endfunction()

@@ -329,6 +329,7 @@ int CKavHjn_G_Kai::CountGenka() {
     std::int64_t counts[1 + schedules::kScheduleCount] = {};
     if (g_jet_access == nullptr ||
         g_jet_access->TallyGenka(kCounted, period_from, period_to, counts) != kJetOk) {
+        // The memory message on purpose: a count that fails is reported as a memory shortage.
         ShowMessage(kMsgNoMemory, platform::kMbOkExclamation);
         return 0;
     }

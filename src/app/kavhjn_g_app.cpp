@@ -332,6 +332,8 @@ int CKavHjn_G_App::SelectDataSet() {
             result = account_dialog.DoModal();
         }
         if (result == kSelChosen) {
+            // A read failure (-1) goes on too: the conditions dialog reads the same records
+            // and reports the failure where the run ends.
             if (CheckCompanyForm() != 2) {
                 return 1;
             }
