@@ -120,7 +120,7 @@ Asset MakeAsset(Random& random, std::int64_t i) {
         a.months_used = random.Between(1, 12);
     } else {
         a.acquire_date = std::min<std::int64_t>(a.acquire_date, 20230328);
-        a.opening_book_value = static_cast<double>(random.Between(0, 100) * a.cost / 100);
+        a.opening_book_value = static_cast<double>(random.Between(0, 100)) * a.cost / 100;
     }
     a.new_method_flag = a.acquire_date >= 20070401 ? 1 : 0;
     if (pick < 45) {

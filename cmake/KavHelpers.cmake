@@ -8,6 +8,7 @@ function(kav_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    kav_strict_warnings(${name})
 endfunction()
 
 # kav_program(NAME SOURCE [DEPS ...]): a thin executable placed in the program folder.
@@ -16,6 +17,7 @@ function(kav_program name source)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAV_PROG_DIR})
+    kav_strict_warnings(${name})
 endfunction()
 
 # kav_test(NAME [DEPS ...] [POSIX_ONLY FILE...] [POSIX_ONLY_TESTS PATTERN...]): one test
@@ -36,6 +38,7 @@ function(kav_test name)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+    kav_strict_warnings(${name})
     target_compile_definitions(${name} PRIVATE
         KAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KAV_PROG_DIR="${KAV_PROG_DIR}")
     # Under Wine the first program also waits for the Wine prefix being made.
@@ -68,7 +71,8 @@ function(kav_rate_table tsv out symbol)
         COMMENT "Building rate table ${symbol} from ${tsv}")
 endfunction()
 
-# kav_strict_warnings(TARGET...): the stricter warnings a target is kept free of, besides
+# kav_strict_warnings(TARGET...): the stricter warnings every target of ours is kept free of
+# (kav_library, kav_program and kav_test give them; other targets call it), besides
 # -Wall -Wextra: a name that hides another (-Wshadow), a conversion that may change a value
 # without a cast saying so (-Wconversion) and a C-style cast (-Wold-style-cast). The g++ builds
 # (Linux and MinGW) judge them; clang's -Wconversion also takes in every sign conversion,
