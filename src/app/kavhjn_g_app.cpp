@@ -110,7 +110,7 @@ std::string ForeignFileReason(const platform::CompanionCheck& file) {
     return {};
 }
 
-// The message for a management database that is not there: the original text first, then
+// The message for a management database that is not there: the host's own text first, then
 // where the program looked and where that path came from.
 std::string NoDatabaseMessage(const std::string& db_path) {
     const bool from_environment = platform::GetEnvNonEmpty("KAVHJN_DB").has_value();
@@ -211,8 +211,8 @@ platform::BOOL CKavHjn_G_App::InitInstance() {
 }
 
 int CKavHjn_G_App::RunStartSequence() {
-    // This framework ties no dialog behaviour to the system version, so the original's
-    // version setting for current systems has no counterpart here.
+    // This framework ties no dialog behaviour to the system version, so a version setting
+    // for current systems has no counterpart here.
     // The configuration, read once for the run: a KAVHJN_DB relative to the directory the
     // program was started in keeps naming that file after the move to the program folder.
     AnchorDatabaseVariable();
@@ -339,7 +339,7 @@ int CKavHjn_G_App::SelectDataSet() {
             }
             Message(kMsgIndividual);
             g_jet_access->Term();
-            // The original went on without looking; a database that does not open again
+            // Reopened without a look at the result, a database that does not open again
             // would only make every later pass fail, so the run stops here instead.
             if (g_jet_access->Init(access_word_.c_str(), 0, 0, nullptr) != 0) {
                 db_open_ = 0;

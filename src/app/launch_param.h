@@ -5,8 +5,8 @@
 // to the first other character; none gives 0) on a 32-bit long; the function number keeps
 // the low 16 bits of its value, read as signed.
 //
-// Length: the original copies the text into a 260-byte buffer. Here the text is taken whole
-// whatever its length, so that a long output path is never cut; a path too long for the
+// Length: a 260-byte working buffer (the system's path size) would cut it. Here the text is taken
+// whole whatever its length, so that a long output path is never cut; a path too long for the
 // system is refused later by the code that checks and opens it.
 // Errors: none; a missing or incomplete string is simply not a launch.
 #pragma once

@@ -23,7 +23,7 @@ public:
     CScaleDlg(const CScaleDlg&) = delete;
     CScaleDlg& operator=(const CScaleDlg&) = delete;
 
-    // The original library's two window settings (this program passes 2, 1). The interface
+    // The host library's two window settings (this program passes 2, 1). The interface
     // shows every progress window alike, so they are only kept (mode(), flags()).
     // Returns 0, the library's success.
     short Init(short mode, int flags);

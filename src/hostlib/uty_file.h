@@ -9,7 +9,7 @@
 class CUtyFile {
 public:
     // File 1 is the management (accounting) database; kinds 4 and 8 (the per-user and the
-    // per-machine place of the original system) both give the configured database path.
+    // per-machine place of the host system) both give the configured database path.
     // size is the Windows buffer's size, in CP932 bytes: the path must fit it as that buffer
     // would hold it; buffer holds platform::NativeBufferSize(size) bytes.
     int GetFilePath(int file_id, char* buffer, int size, int kind) const;

@@ -50,8 +50,8 @@ TEST(LaunchString, FieldsAndLaunchDecision) {
     }
 }
 
-// The original's 260-byte working buffer would cut a longer string; here the path is kept
-// whole, and the launch is recognised as one.
+// A 260-byte working buffer (the system's path size) would cut a longer string; here the path is
+// kept whole, and the launch is recognised as one.
 TEST(LaunchString, LongerThanTheWorkingBufferKeepsTheWholePath) {
     const std::string path = "/home/user/" + std::string(300, 'd') + "/depreciation.xml";
     const std::string text = testing_support::launch::WithPath(1, path);
